@@ -1,0 +1,247 @@
+#include "ai_internal.h"
+
+#include <cstring>
+#include <deque>
+#include <initializer_list>
+
+namespace
+{
+using ai_layer::Value;
+
+Value Zero()
+{
+    Value v;
+    std::memset(&v.pod, 0, sizeof(v.pod));
+    return v;
+}
+
+// Builds one node type's parameter list with the renderer's names, types and defaults.
+class EntryBuilder
+{
+public:
+    EntryBuilder(const char* name, int typeMask)
+    {
+        entry_.name = AtString(name);
+        entry_.typeMask = typeMask;
+        Str("name", "");
+    }
+
+    EntryBuilder& Str(const char* name, const char* value)
+    {
+        Value v = Zero();
+        v.str = AtString(value);
+        return Add(name, AI_TYPE_STRING, v);
+    }
+    EntryBuilder& Byte(const char* name, uint8_t value)
+    {
+        Value v = Zero();
+        v.pod.byte = value;
+        return Add(name, AI_TYPE_BYTE, v);
+    }
+    EntryBuilder& Int(const char* name, int value)
+    {
+        Value v = Zero();
+        v.pod.i = value;
+        return Add(name, AI_TYPE_INT, v);
+    }
+    EntryBuilder& UInt(const char* name, unsigned value)
+    {
+        Value v = Zero();
+        v.pod.u = value;
+        return Add(name, AI_TYPE_UINT, v);
+    }
+    EntryBuilder& Bool(const char* name, bool value)
+    {
+        Value v = Zero();
+        v.pod.b = value;
+        return Add(name, AI_TYPE_BOOLEAN, v);
+    }
+    EntryBuilder& Flt(const char* name, float value)
+    {
+        Value v = Zero();
+        v.pod.f = value;
+        return Add(name, AI_TYPE_FLOAT, v);
+    }
+    EntryBuilder& RGB(const char* name, float r, float g, float b)
+    {
+        Value v = Zero();
+        v.pod.rgb = AtRGB{r, g, b};
+        return Add(name, AI_TYPE_RGB, v);
+    }
+    EntryBuilder& Node(const char* name) { return Add(name, AI_TYPE_NODE, Zero()); }
+    EntryBuilder& Enum(const char* name, std::initializer_list<const char*> values, int index)
+    {
+        EnumTables().emplace_back();
+        for (const char* text : values)
+        {
+            EnumTables().back().push_back(AtString(text));
+        }
+        Value v = Zero();
+        v.pod.i = index;
+        Add(name, AI_TYPE_ENUM, v);
+        entry_.params.back().slot.enumValues = &EnumTables().back();
+        return *this;
+    }
+    EntryBuilder& Array(const char* name, uint8_t subtype, bool takesIntArray = false)
+    {
+        Add(name, AI_TYPE_ARRAY, Zero());
+        entry_.params.back().slot.subtype = subtype;
+        entry_.params.back().slot.takesIntArray = takesIntArray;
+        return *this;
+    }
+    // Shapes and cameras hold their transform as a matrix array, one identity key by default.
+    EntryBuilder& MatrixArray(const char* name)
+    {
+        Array(name, AI_TYPE_MATRIX);
+        entry_.params.back().defaultIdentityMatrix = true;
+        return *this;
+    }
+    EntryBuilder& ShapeCommon()
+    {
+        return MatrixArray("matrix")
+            .Byte("visibility", 255)
+            .Byte("sidedness", 255)
+            .Bool("receive_shadows", true)
+            .Bool("self_shadows", true)
+            .Bool("invert_normals", false)
+            .Flt("ray_bias", 1e-6f)
+            .Bool("opaque", true)
+            .Bool("matte", false)
+            .UInt("id", 0)
+            .Flt("motion_start", 0.0f)
+            .Flt("motion_end", 1.0f);
+    }
+
+    AtNodeEntry Take() { return std::move(entry_); }
+
+private:
+    // Stable addresses: parameter slots point into these tables.
+    static std::deque<std::vector<AtString>>& EnumTables()
+    {
+        static auto* tables = new std::deque<std::vector<AtString>>();
+        return *tables;
+    }
+
+    EntryBuilder& Add(const char* name, uint8_t type, const Value& value)
+    {
+        AtParamEntry p;
+        p.slot.name = AtString(name);
+        p.slot.type = type;
+        p.defaultValue = value;
+        entry_.params.push_back(p);
+        return *this;
+    }
+
+    AtNodeEntry entry_;
+};
+
+std::vector<AtNodeEntry> BuildEntries()
+{
+    std::vector<AtNodeEntry> entries;
+    entries.push_back(EntryBuilder("options", AI_NODE_OPTIONS)
+                          .Int("AA_samples", 1)
+                          .Int("xres", 320)
+                          .Int("yres", 240)
+                          .Node("camera")
+                          .Take());
+    entries.push_back(EntryBuilder("persp_camera", AI_NODE_CAMERA)
+                          .MatrixArray("matrix")
+                          .Flt("near_clip", 0.0001f)
+                          .Flt("far_clip", 1e30f)
+                          .Flt("fov", 54.0f)
+                          .Take());
+    entries.push_back(EntryBuilder("curves", AI_NODE_SHAPE)
+                          .Array("num_points", AI_TYPE_UINT, true)
+                          .Array("points", AI_TYPE_VECTOR)
+                          .Array("radius", AI_TYPE_FLOAT)
+                          .Array("orientations", AI_TYPE_VECTOR)
+                          .Array("uvs", AI_TYPE_VECTOR2)
+                          .Enum("basis", {"bezier", "b-spline", "catmull-rom", "linear"}, 0)
+                          .Enum("mode", {"ribbon", "thick", "oriented"}, 0)
+                          .Flt("min_pixel_width", 0.0f)
+                          .ShapeCommon()
+                          .Take());
+    entries.push_back(EntryBuilder("polymesh", AI_NODE_SHAPE)
+                          .Array("nsides", AI_TYPE_UINT)
+                          .Array("vidxs", AI_TYPE_UINT)
+                          .Array("polygon_holes", AI_TYPE_UINT)
+                          .Array("vlist", AI_TYPE_VECTOR)
+                          .Array("nidxs", AI_TYPE_UINT)
+                          .Array("nlist", AI_TYPE_VECTOR)
+                          .Array("uvidxs", AI_TYPE_UINT)
+                          .Array("uvlist", AI_TYPE_VECTOR2)
+                          .Bool("smoothing", false)
+                          .Enum("subdiv_type", {"none", "catclark", "linear"}, 0)
+                          .Byte("subdiv_iterations", 1)
+                          .ShapeCommon()
+                          .Take());
+    entries.push_back(EntryBuilder("standard_hair", AI_NODE_SHADER)
+                          .Flt("base", 1.0f)
+                          .RGB("base_color", 1.0f, 1.0f, 1.0f)
+                          .Flt("melanin", 1.0f)
+                          .Flt("roughness", 0.2f)
+                          .Take());
+    return entries;
+}
+} // namespace
+
+const std::vector<AtNodeEntry>& ai_layer::NodeEntries()
+{
+    // Never freed, like the string pool whose handles it holds.
+    static const auto* entries = new std::vector<AtNodeEntry>(BuildEntries());
+    return *entries;
+}
+
+AI_API const AtNodeEntry* AiNodeEntryLookUp(const AtString name)
+{
+    for (const AtNodeEntry& e : ai_layer::NodeEntries())
+    {
+        if (e.name == name)
+        {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+AI_API const char* AiNodeEntryGetName(const AtNodeEntry* entry)
+{
+    return entry != nullptr ? entry->name.c_str() : nullptr;
+}
+
+AI_API int AiNodeEntryGetType(const AtNodeEntry* entry)
+{
+    return entry != nullptr ? entry->typeMask : AI_NODE_UNDEFINED;
+}
+
+AI_API const AtParamEntry* AiNodeEntryLookUpParameter(const AtNodeEntry* entry,
+                                                      const AtString param)
+{
+    if (entry == nullptr)
+    {
+        return nullptr;
+    }
+    for (const AtParamEntry& p : entry->params)
+    {
+        if (p.slot.name == param)
+        {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+AI_API AtString AiParamGetName(const AtParamEntry* param)
+{
+    return param != nullptr ? param->slot.name : AtString();
+}
+
+AI_API uint8_t AiParamGetType(const AtParamEntry* param)
+{
+    return param != nullptr ? param->slot.type : static_cast<uint8_t>(AI_TYPE_NONE);
+}
+
+AI_API uint8_t AiParamGetSubType(const AtParamEntry* param)
+{
+    return param != nullptr ? param->slot.subtype : static_cast<uint8_t>(AI_TYPE_NONE);
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+// Internal structures shared by the implementation files; not part of the API.
+
+#include "ai.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct AtArray
+{
+    uint32_t nelements = 0;
+    uint8_t nkeys = 0;
+    uint8_t type = AI_TYPE_NONE;
+    std::unique_ptr<unsigned char[]> data;
+    // The node whose parameter holds the array; nullptr while the caller owns it.
+    const AtNode* owner = nullptr;
+};
+
+namespace ai_layer
+{
+
+/// Bytes per element of a type code; 0 for codes that arrays cannot hold.
+size_t ElementSize(uint8_t type);
+/// The .ass name of a type code ("VECTOR"); "?" for unknown codes.
+const char* TypeName(uint8_t type);
+/// Logs a formatted message at the given severity.
+void Log(int severity, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+/// One parameter value. Which member is meaningful follows from the parameter's type.
+struct Value
+{
+    union
+    {
+        uint8_t byte;
+        int i;
+        unsigned u;
+        bool b;
+        float f;
+        AtVector v;
+        AtVector2 v2;
+        AtRGB rgb;
+        AtMatrix m;
+        void* ptr; // POINTER and NODE
+    } pod;
+    AtString str;
+    AtArray* array = nullptr; // owned by the node
+};
+
+/// What values a parameter or user data takes.
+struct Slot
+{
+    AtString name;
+    uint8_t type = AI_TYPE_NONE;    // ARRAY for every array
+    uint8_t subtype = AI_TYPE_NONE; // element type of an array
+    const std::vector<AtString>* enumValues = nullptr;
+    bool takesIntArray = false; // a UINT array parameter that also takes INT
+};
+
+} // namespace ai_layer
+
+struct AtParamEntry
+{
+    ai_layer::Slot slot;
+    ai_layer::Value defaultValue; // arrays: shape of the default array (see AtNodeEntry)
+    // Default array of an array parameter: nkeys elements of the one default value, or empty.
+    bool defaultIdentityMatrix = false;
+};
+
+struct AtNodeEntry
+{
+    AtString name;
+    int typeMask = AI_NODE_UNDEFINED;
+    std::vector<AtParamEntry> params; // params[0] is "name"
+};
+
+struct AtUserParamEntry
+{
+    ai_layer::Slot slot;
+    int category = AI_USERDEF_UNDEFINED;
+};
+
+struct AtNode
+{
+    AtUniverse* universe = nullptr;
+    const AtNode* parent = nullptr;
+    const AtNodeEntry* entry = nullptr;
+    std::vector<ai_layer::Value> values; // one per entry parameter
+    std::vector<bool> isSet;             // set since creation, as .ass writes it
+    std::vector<std::unique_ptr<AtUserParamEntry>> userEntries;
+    std::vector<ai_layer::Value> userValues;
+    std::vector<bool> userSet;
+};
+
+struct AtUniverse
+{
+    std::vector<AtNode*> nodes; // creation order
+};
+
+namespace ai_layer
+{
+/// The built-in node types, in a fixed order.
+const std::vector<AtNodeEntry>& NodeEntries();
+/// Frees a node's arrays and the node.
+void FreeNode(AtNode* node);
+/// The default universe, or nullptr when AiBegin has not made one.
+AtUniverse* DefaultUniverse();
+} // namespace ai_layer
