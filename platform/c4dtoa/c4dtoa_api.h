@@ -361,7 +361,7 @@ public:
     std::vector<BaseObject*> GetCacheChildren() const;
 
 private:
-    std::mutex m_childrenMutex;
+    mutable std::mutex m_childrenMutex;
     std::vector<BaseObject*> m_cacheChildren;
     BaseObject* m_childrenCache = nullptr;
     UInt32 m_childrenCacheDirty = 0;

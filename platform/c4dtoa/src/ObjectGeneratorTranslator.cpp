@@ -1,0 +1,85 @@
+#include "c4dtoa_api.h"
+
+ObjectGeneratorTranslator::ObjectGeneratorTranslator(BaseList2D* node, RenderContext* context)
+    : AbstractGeometryTranslator(node, context)
+{
+    AddTypeName("ObjectGeneratorTranslator");
+}
+
+ObjectGeneratorTranslator::~ObjectGeneratorTranslator() = default;
+
+void ObjectGeneratorTranslator::CreateArnoldNode() {}
+
+void ObjectGeneratorTranslator::StoreState()
+{
+    AbstractGeometryTranslator::StoreState();
+    if (BaseObject* object = GetC4DObject())
+    {
+        m_storedCacheDirty = object->GetDirty(DIRTYFLAGS_CACHE);
+        m_cacheStateStored = true;
+    }
+}
+
+void ObjectGeneratorTranslator::DetectChanges()
+{
+    AbstractGeometryTranslator::DetectChanges();
+    BaseObject* object = GetC4DObject();
+    if (object == nullptr || !m_cacheStateStored)
+    {
+        return;
+    }
+    if (object->GetDirty(DIRTYFLAGS_CACHE) != m_storedCacheDirty)
+    {
+        AddUpdateBits(C4DTOA_UPDATE_DATA);
+    }
+}
+
+const char* ObjectGeneratorTranslator::GetArnoldNodeType()
+{
+    return "";
+}
+
+void ObjectGeneratorTranslator::ExportCacheChildren()
+{
+    BaseObject* object = GetC4DObject();
+    RenderContext* context = GetRenderContext();
+    if (object == nullptr || context == nullptr || !object->GetDeformMode())
+    {
+        return;
+    }
+    TranslatorRegistry* registry = context->GetTranslatorRegistry();
+    if (registry == nullptr)
+    {
+        return;
+    }
+
+    std::lock_guard<std::mutex> lock(m_childrenMutex);
+    BaseObject* cache = object->GetCache();
+    const UInt32 cacheDirty = object->GetDirty(DIRTYFLAGS_CACHE);
+    // A rebuilt cache may reuse the old root's address, so the dirty counter decides as well.
+    if (!m_childrenValid || cache != m_childrenCache || cacheDirty != m_childrenCacheDirty)
+    {
+        m_childrenValid = false;
+        m_cacheChildren.clear();
+        for (BaseObject* child = cache; child != nullptr; child = child->GetNext())
+        {
+            m_cacheChildren.push_back(child);
+        }
+        m_childrenCache = cache;
+        m_childrenCacheDirty = cacheDirty;
+        m_childrenValid = true;
+    }
+    for (BaseObject* child : m_cacheChildren)
+    {
+        if (AbstractTranslator* translator = registry->FindOrCreateTranslator(child))
+        {
+            registry->RecordDependency(this, translator);
+        }
+    }
+}
+
+std::vector<BaseObject*> ObjectGeneratorTranslator::GetCacheChildren() const
+{
+    std::lock_guard<std::mutex> lock(m_childrenMutex);
+    return m_cacheChildren;
+}
