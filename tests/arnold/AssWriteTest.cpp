@@ -269,6 +269,18 @@ TEST_F(AssWriteTest, OutputIsTheKnownTextForASmallScene)
                                 "}\n");
 }
 
+TEST_F(AssWriteTest, NodeParameterIsWrittenAsTheNodeName)
+{
+    AtNode* options = AiNode(universe_, AtString("options"), AtString("options"));
+    AtNode* camera = AiNode(universe_, AtString("persp_camera"), AtString("main_cam"));
+    AiNodeSetPtr(options, AtString("camera"), camera);
+    AiNodeSetInt(options, AtString("AA_samples"), 3);
+    const std::vector<AssNode> nodes = Parse(Write(universe_));
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(*nodes[0].Find("camera"), std::vector<std::string>{"main_cam"});
+    EXPECT_EQ(*nodes[0].Find("AA_samples"), std::vector<std::string>{"3"});
+}
+
 TEST_F(AssWriteTest, MotionKeysAndMatricesAreWrittenKeyByKey)
 {
     AtNode* node = MakeCurves("moving");

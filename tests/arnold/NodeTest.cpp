@@ -365,6 +365,17 @@ TEST_F(ArnoldLayerTest, NullArrayIsRefused)
     EXPECT_EQ(AiNodeGetArray(node, AtString("points")), before);
 }
 
+TEST_F(ArnoldLayerTest, NodeParameterForgetsADestroyedNode)
+{
+    AtNode* options = AiNode(universe_, AtString("options"), AtString("options"));
+    AtNode* camera = AiNode(universe_, AtString("persp_camera"), AtString("cam"));
+    AiNodeSetPtr(options, AtString("camera"), camera);
+    EXPECT_EQ(AiNodeGetPtr(options, AtString("camera")), camera);
+    AiNodeDestroy(camera);
+    EXPECT_EQ(AiNodeGetPtr(options, AtString("camera")), nullptr);
+    EXPECT_TRUE(log_.messages.empty());
+}
+
 TEST(UniverseTest, DestroyingTheUniverseFreesItsNodesAndTheirArrays)
 {
     // Checked by the leak detector of the sanitizer build.

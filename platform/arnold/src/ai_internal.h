@@ -63,9 +63,8 @@ struct Slot
 struct AtParamEntry
 {
     ai_layer::Slot slot;
-    ai_layer::Value defaultValue; // arrays: shape of the default array (see AtNodeEntry)
-    // Default array of an array parameter: nkeys elements of the one default value, or empty.
-    bool defaultIdentityMatrix = false;
+    ai_layer::Value defaultValue; // arrays: none here, each node gets an empty array of its own
+    bool defaultIdentityMatrix = false; // the default array is one identity key instead
 };
 
 struct AtNodeEntry

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 namespace
@@ -356,6 +355,18 @@ AI_API bool AiNodeDestroy(AtNode* node)
     }
     auto& nodes = node->universe->nodes;
     nodes.erase(std::find(nodes.begin(), nodes.end(), node));
+    // Node parameters of the others must not keep pointing at freed memory.
+    for (AtNode* other : nodes)
+    {
+        const auto& params = other->entry->params;
+        for (size_t i = 0; i < params.size(); ++i)
+        {
+            if (params[i].slot.type == AI_TYPE_NODE && other->values[i].pod.ptr == node)
+            {
+                other->values[i].pod.ptr = nullptr;
+            }
+        }
+    }
     ai_layer::FreeNode(node);
     return true;
 }
