@@ -76,6 +76,9 @@ public:
     const HostString* Handle() const { return m_handle; }
 
 private:
+    // Node names arrive from the host as ready-made host strings, which the String takes over.
+    friend class ::BaseList2D;
+
     HostString* m_handle = nullptr;
 };
 
@@ -175,6 +178,9 @@ public:
     const HostString* Handle() const { return m_handle; }
 
 private:
+    // Node names arrive from the host as ready-made host strings, which the String takes over.
+    friend class BaseList2D;
+
     HostString* m_handle = nullptr;
 };
 
@@ -273,7 +279,7 @@ static_assert(sizeof(GeData) == sizeof(GeDataStorage), "GeData is the host's rec
 // ---------------------------------------------------------------------------------------------
 // Console, plug-in messages, diagnostics
 
-/// One line on the host console.
+/// One line on the host console; an unset or empty string prints an empty line.
 void GePrint(const String& text);
 /// Sends a plug-in message to every plug-in of the host; the host's answer.
 Bool GePluginMessage(Int32 id, void* data);

@@ -75,6 +75,7 @@ struct C4D_HostTable
     int32_t (*GeDataGetInt32)(const GeData* data);
 
     // Console and plug-in messages.
+    /// One console line; a null text is an empty line.
     void (*ConsolePrint)(const HostString* text);
     /// Sends a plug-in message to every plug-in of the host (C4DtoA among them).
     bool (*PluginMessage)(int32_t id, void* data);
@@ -95,7 +96,7 @@ struct C4D_HostTable
     void (*MemFree)(void* block);
 
     // Diagnostics and logging.
-    /// The default logger and similar framework loggers, by id.
+    /// The default logger and similar framework loggers, by id; a null text is an empty line.
     void (*LoggerWrite)(const char* loggerId, int32_t audience, const HostString* text,
                         const char* file, int32_t line, int32_t meta);
     /// The SDK's diagnostic output.
@@ -154,7 +155,10 @@ enum : int32_t
     Onull = 5140,
 };
 
-/// The module entry that the host calls.
+/// The module entry that the host calls. A refused first initialisation (-3) keeps nothing: no
+/// table, no path, no resource data, and the count stays 0, so the next action 1 is a first one
+/// again. An end without a matching initialisation does nothing and answers 1. The start action
+/// answers 1 when the plug-in's start hook answers true, -1 otherwise.
 extern "C" int32_t c4d_main(int32_t action, void* p1, void* p2, void* p3);
 using C4DMainFunction = int32_t (*)(int32_t action, void* p1, void* p2, void* p3);
 
