@@ -71,8 +71,8 @@ using TranslatorFactory = AbstractTranslator* (*)(BaseList2D* node, RenderContex
 class Module
 {
 public:
-    /// A module named `name`, with the plug-in's path (empty when the SDK layer has none), its
-    /// description path below it, no factory and API version `C4DTOA_API_VERSION`.
+    /// A module named `name`, with the plug-in's path and its description path below it (both
+    /// empty when the SDK layer has no path), no factory and API version `C4DTOA_API_VERSION`.
     explicit Module(const String& name);
     virtual ~Module();
 
@@ -83,7 +83,7 @@ public:
     const std::string& GetName() const { return m_name; }
     /// The loading plug-in's path, empty when the SDK layer reported none.
     const std::string& GetPluginPath() const { return m_pluginPath; }
-    /// Where the module's parameter descriptions lie, below the plug-in path.
+    /// Where the module's parameter descriptions lie, below the plug-in path; empty without one.
     const std::string& GetDescriptionPath() const { return m_descriptionPath; }
     /// The API version the module was built against.
     Int32 GetApiVersion() const { return m_apiVersion; }
@@ -350,11 +350,11 @@ public:
     const char* GetArnoldNodeType() override;
 
     /// When the object is enabled: under this translator's own lock, rebuilds the list of
-    /// generated objects (the cache object and its siblings; their children are their own
-    /// translators' business) when the cache changed since the last rebuild, then finds or
-    /// creates each one's translator through the context's registry and records it as a
-    /// dependency of this one. Does nothing without object, context or registry. The registry
-    /// must not call back into this translator's `ExportCacheChildren`.
+    /// generated objects (every object of the generator cache: the cache object, its siblings
+    /// and all their descendants, depth first) when the cache changed since the last rebuild,
+    /// then finds or creates each one's translator through the context's registry and records
+    /// it as a dependency of this one. Does nothing without object, context or registry. The
+    /// registry must not call back into this translator's `ExportCacheChildren`.
     virtual void ExportCacheChildren();
 
     /// The generated objects found by the last rebuild, in cache order.

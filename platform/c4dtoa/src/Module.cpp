@@ -7,11 +7,11 @@
 Module::Module(const String& name) : m_name(c4dtoa_detail::ToStdString(name))
 {
     const Char* pluginPath = ::GetPluginPath();
-    if (pluginPath != nullptr)
+    if (pluginPath != nullptr && pluginPath[0] != '\0')
     {
         m_pluginPath = pluginPath;
+        m_descriptionPath = m_pluginPath + "/res/description";
     }
-    m_descriptionPath = m_pluginPath + "/res/description";
 }
 
 Module::~Module() = default;

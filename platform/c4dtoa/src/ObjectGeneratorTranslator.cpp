@@ -1,5 +1,22 @@
 #include "c4dtoa_api.h"
 
+namespace
+{
+
+/// Every object of a cache, depth first. Cache objects are not part of the scene that the host
+/// walks, so the generator lists them all, also those below an object that no module translates
+/// (a null that only groups); their global matrices place them without their parents' nodes.
+void CollectCacheObjects(BaseObject* first, std::vector<BaseObject*>& objects)
+{
+    for (BaseObject* op = first; op != nullptr; op = op->GetNext())
+    {
+        objects.push_back(op);
+        CollectCacheObjects(op->GetDown(), objects);
+    }
+}
+
+} // namespace
+
 ObjectGeneratorTranslator::ObjectGeneratorTranslator(BaseList2D* node, RenderContext* context)
     : AbstractGeometryTranslator(node, context)
 {
@@ -61,10 +78,7 @@ void ObjectGeneratorTranslator::ExportCacheChildren()
     {
         m_childrenValid = false;
         m_cacheChildren.clear();
-        for (BaseObject* child = cache; child != nullptr; child = child->GetNext())
-        {
-            m_cacheChildren.push_back(child);
-        }
+        CollectCacheObjects(cache, m_cacheChildren);
         m_childrenCache = cache;
         m_childrenCacheDirty = cacheDirty;
         m_childrenValid = true;
