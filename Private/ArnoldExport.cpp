@@ -175,7 +175,8 @@ void ArnoldExport::SetupCurvesNode(AtNode* node, const int32_t* basisIndex,
         {
             continue;
         }
-        AiArraySetInt(numPoints, curve, counts[i] + static_cast<int32_t>(extra));
+        // Unsigned, so that a count near the 32-bit limit wraps to the bits Arnold reads as UINT.
+        AiArraySetInt(numPoints, curve, static_cast<int>(static_cast<uint32_t>(counts[i]) + extra));
         // The id is the strand's index in the hair, written with the signed setter: same bits.
         AiArraySetInt(curveIds, curve, static_cast<int>(i));
         ++curve;
