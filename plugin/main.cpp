@@ -1,5 +1,8 @@
 #include "main.h"
 
+#include "AurilexHairTranslator.h"
+#include "HairInterfaceLookup.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -95,3 +98,92 @@ std::string ToStdString(const String& text)
 
 // ---------------------------------------------------------------------------------------------
 // Hooks and registration
+
+namespace
+{
+constexpr const Char* kModuleName = "c4dtoa_apitest";
+
+/// The module name as the flavour's host string.
+String ModuleNameString()
+{
+#if defined(C4D_SDK_R21)
+    return maxon::String(kModuleName);
+#else
+    String name;
+    name.SetCString(kModuleName, -1, STRINGENCODING::XBIT);
+    return name;
+#endif
+}
+
+/// Answers the integration's registration message: true when the versions differ and nothing was
+/// registered, false once one module has been handed over.
+Bool RegisterModules(const C4DtoAModuleRegistration& registration)
+{
+    PrintToConsole("Aurilex Arnold Translator loaded");
+
+    ModuleManager* manager = registration.manager;
+    const Int32 apiVersion = registration.apiVersion;
+    if (apiVersion != C4DTOA_API_VERSION)
+    {
+        PrintToConsole("[c4dtoa] %s module is incompatible (API version is %d, current is %d)",
+                       kModuleName, apiVersion, C4DTOA_API_VERSION);
+        return true;
+    }
+
+    Module* module = nullptr;
+    {
+        const String name = ModuleNameString();
+        module = new Module(name);
+    }
+    module->SetTranslatorFactory(CreateHairTranslator);
+    // From here the manager owns the module, kept or refused.
+    manager->AddModule(module);
+    return false;
+}
+} // namespace
+
+Bool OnPluginStart()
+{
+    return true;
+}
+
+void OnPluginEnd() {}
+
+Bool OnPluginMessage(Int32 id, void* data)
+{
+    switch (id)
+    {
+    case C4DTOA_MSG_REGISTER_MODULES:
+        return RegisterModules(*static_cast<const C4DtoAModuleRegistration*>(data));
+    case C4DTOA_MSG_UNLOAD:
+        PrintToConsole("Aurilex Arnold Translator unloaded");
+        return false;
+    default:
+        return false;
+    }
+}
+
+AbstractTranslator* CreateHairTranslator(BaseList2D* node, RenderContext* context)
+{
+    if (node == nullptr || node->GetType() != AURILEX_HAIR_OBJECT)
+    {
+        return nullptr;
+    }
+    return new AurilexHairTranslator(node, context);
+}
+
+// The SDK's entry calls these names; the hooks above carry the plug-in's own.
+Bool PluginStart()
+{
+    return OnPluginStart();
+}
+
+void PluginEnd()
+{
+    OnPluginEnd();
+}
+
+Bool PluginMessage(Int32 id, void* data)
+{
+    return OnPluginMessage(id, data);
+}

@@ -25,3 +25,24 @@ void LogString(const maxon::String& text);
 /// The host string as 8-bit text (XBIT: the low 8 bits of each character); "" when the string
 /// has no characters or the host could not copy it.
 std::string ToStdString(const String& text);
+
+class AbstractTranslator;
+class RenderContext;
+
+/// The start hook: registers nothing with the host and answers true.
+Bool OnPluginStart();
+
+/// The end hook: does nothing.
+void OnPluginEnd();
+
+/// The message hook. `C4DTOA_MSG_REGISTER_MODULES` (data: the integration's registration record,
+/// read during the call only): prints the loaded line; with API version 14 hands one new module
+/// "c4dtoa_apitest" carrying `CreateHairTranslator` to the record's manager and answers false,
+/// with any other version prints the incompatibility line and answers true. `C4DTOA_MSG_UNLOAD`
+/// prints the unloaded line and answers false. Every other id answers false, its data untouched.
+Bool OnPluginMessage(Int32 id, void* data);
+
+/// A new hair translator of `node` in `context` when the node's own type is the hair object
+/// (1050340, no type-membership test); null for any other node or a null one. The caller owns
+/// the translator.
+AbstractTranslator* CreateHairTranslator(BaseList2D* node, RenderContext* context);
