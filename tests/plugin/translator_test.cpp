@@ -187,7 +187,10 @@ protected:
     }
 
     /// The shape id that the base writes at step 0; 0 until it did.
-    static unsigned Id(const AtNode* node) { return AiNodeGetUInt(node, AtString("id")); }
+    static unsigned Id(const AtNode* node)
+    {
+        return AiNodeGetUInt(node, AtString("id"));
+    }
 
     static std::string Str(const AtNode* node, const char* name)
     {
