@@ -98,15 +98,55 @@ TEST_F(Program, SampleSceneRunWritesTheAssFileAndShowsWhereEachLineCameFrom)
     EXPECT_THAT(scene, HasSubstr("polymesh\n{\n name /Ground\n"));
 }
 
-TEST_F(Program, MissingModuleFileExitsNonZeroNamingTheFile)
+/// A module path that cannot be run, and what the error must say after naming it.
+struct BadModule
 {
-    const std::string missing = (m_dir / "NoSuchModule.xdl64").string();
-    const ProgramRun run = Run("--module " + Quoted(missing));
+    const char* name;
+    /// A file made in the test's folder with this name and content; null: `path` as it is.
+    const char* file;
+    const char* content;
+    const char* path;
+    const char* arguments;
+    /// The error reads `before`, the module's path, then `after`.
+    const char* before;
+    const char* after;
+};
 
-    EXPECT_NE(run.exitCode, 0);
-    EXPECT_THAT(run.err, HasSubstr("cannot load module " + missing + ": no such file"));
+void PrintTo(const BadModule& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class BadModuleFile : public Program, public ::testing::WithParamInterface<BadModule>
+{
+};
+
+TEST_P(BadModuleFile, ExitsNonZeroNamingTheFileAndTheReason)
+{
+    const BadModule& bad = GetParam();
+    const std::string module =
+        bad.file != nullptr
+            ? (bad.content != nullptr ? File(bad.file, bad.content) : m_dir / bad.file).string()
+            : std::string(bad.path);
+    const ProgramRun run = Run("--module " + Quoted(module) + " " + bad.arguments);
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, HasSubstr(bad.before + module + bad.after));
     EXPECT_THAT(run.out, Not(HasSubstr("[console]")));
 }
+
+const BadModule kBadModules[] = {
+    {"Missing", "NoSuchModule.xdl64", nullptr, nullptr, "", "cannot load module ",
+     ": no such file"},
+    {"NotALibrary", "Broken.xdl64", "not a module", nullptr, "", "cannot load module ", ": "},
+    {"NoEntry", nullptr, nullptr, AURILEX_ARNOLD_LIBRARY, "--host-api 21000", "module ",
+     " has no entry c4d_main"},
+    {"UnknownExtension", "Module.dll", "", nullptr, "", "cannot tell the host API of module ",
+     " from its extension (.xdl64: R21, .cdl64: R19); give --host-api"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, BadModuleFile, ::testing::ValuesIn(kBadModules),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 /// A scene file that cannot be played, and what the error must say besides the file's name.
 struct BadScene
