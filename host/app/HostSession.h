@@ -71,9 +71,13 @@ public:
     /// Unload notice, translators and manager destroyed, end action, module unloaded. Idempotent.
     void Close();
 
+    /// The host with the scene; it lives as long as the session.
     aurilex_host::Host& GetHost() { return *m_host; }
+    /// The integration; its manager and translators are gone after Close.
     Integration& C4DtoA() { return *m_integration; }
+    /// Everything said so far.
     Transcript& Lines() { return *m_transcript; }
+    /// The universe the translators export into; it lives as long as the session.
     AtUniverse* Universe() const { return m_universe; }
     /// The loaded module; null after Close.
     const aurilex_host::LoadedModule* Module() const { return m_module.get(); }

@@ -34,6 +34,7 @@ struct ExportSettings
 class Integration final : public TranslatorRegistry
 {
 public:
+    /// An integration with an empty module manager, exporting into `settings.universe`.
     explicit Integration(const ExportSettings& settings);
     /// Destroys the translators, then the manager (see `Shutdown`).
     ~Integration();
@@ -42,6 +43,7 @@ public:
 
     /// The manager handed to modules with the registration message; null after `Shutdown`.
     ModuleManager* Manager() { return m_manager.get(); }
+    /// The render context handed to every translator; the registry is this integration.
     RenderContext& Context() { return m_context; }
     /// Sets the key count and the number of motion steps of later exports.
     void SetMotion(Int32 keys, Int32 steps);
@@ -67,8 +69,10 @@ public:
     /// Afterwards nothing of any module's code is referenced.
     void Shutdown();
 
-    // TranslatorRegistry
+    /// The object's translator; a new one (made as for scene objects) is exported once the
+    /// generator asking has finished its `ExportCacheChildren`. Null when none translates it.
     AbstractTranslator* FindOrCreateTranslator(BaseObject* object) override;
+    /// Keeps `dependency` alive as long as `dependent`'s latest export reached it.
     void RecordDependency(AbstractTranslator* dependent, AbstractTranslator* dependency) override;
 
 private:

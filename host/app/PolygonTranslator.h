@@ -20,6 +20,7 @@ public:
 
     /// "polymesh".
     const char* GetArnoldNodeType() override;
+    /// The base's step, then at step 0 of a data export the mesh arrays (see the class).
     void ExportMotionStep(Int32 step) override;
 };
 

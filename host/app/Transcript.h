@@ -49,6 +49,7 @@ public:
     /// A transcript that takes its host lines from `host`; with `echo`, every line is also
     /// written there (formatted, one per line) as soon as it is taken in.
     explicit Transcript(aurilex_host::Host& host, std::ostream* echo = nullptr);
+    /// Stops listening to Arnold's log and takes the host's last lines over.
     ~Transcript();
     Transcript(const Transcript&) = delete;
     Transcript& operator=(const Transcript&) = delete;
