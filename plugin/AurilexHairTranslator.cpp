@@ -111,14 +111,12 @@ void AurilexHairTranslator::PrepareMotionKeys(Int32 keyCount)
     }
     ObjectGeneratorTranslator::PrepareMotionKeys(keyCount);
 
-    std::shared_ptr<IHairData> hair = GetHairInterface(node);
-    if (!hair)
+    CallInterfaces interfaces = ObtainInterfaces(node);
+    if (!interfaces.hair)
     {
         return;
     }
-    std::shared_ptr<IDistributionMesh> distributionMesh = GetDistributionMeshInterface(node);
-    m_export.SetHairInterface(hair.get());
-    m_export.SetDistributionMeshInterface(distributionMesh.get());
+    LendInterfaces(interfaces);
 
     float minPixelWidth = 0.0f;
     int32_t modeIndex = 0;
@@ -135,9 +133,7 @@ void AurilexHairTranslator::PrepareMotionKeys(Int32 keyCount)
         m_export.SetupCurvesNode(curves, &basisIndex, &minPixelWidth, &modeIndex);
     }
 
-    // The distribution mesh is the hair's, so it goes back before the hair does.
-    distributionMesh.reset();
-    hair.reset();
+    interfaces.Release();
 }
 
 void AurilexHairTranslator::ExportMotionStep(Int32 step)
@@ -154,23 +150,38 @@ void AurilexHairTranslator::ExportMotionStep(Int32 step)
         return;
     }
 
-    std::shared_ptr<IHairData> hair = GetHairInterface(node);
-    if (!hair)
+    CallInterfaces interfaces = ObtainInterfaces(node);
+    if (!interfaces.hair)
     {
         return;
     }
-    std::shared_ptr<IDistributionMesh> distributionMesh = GetDistributionMeshInterface(node);
     m_export.AttachCurvesNode(curves);
-    m_export.SetHairInterface(hair.get());
-    m_export.SetDistributionMeshInterface(distributionMesh.get());
+    LendInterfaces(interfaces);
 
     const RenderContext* context = GetRenderContext();
     const float scale = static_cast<float>(context != nullptr ? context->GetSceneScale() : 1.0);
     // The exporter writes nothing for a step its arrays hold no key for.
     m_export.ExportCurvesStep(step, scale);
 
-    distributionMesh.reset();
-    hair.reset();
+    interfaces.Release();
+}
+
+AurilexHairTranslator::CallInterfaces AurilexHairTranslator::ObtainInterfaces(BaseList2D* node)
+{
+    CallInterfaces interfaces;
+    interfaces.hair = GetHairInterface(node);
+    // Without hair there is nothing to distribute: the mesh is not asked for.
+    if (interfaces.hair)
+    {
+        interfaces.distributionMesh = GetDistributionMeshInterface(node);
+    }
+    return interfaces;
+}
+
+void AurilexHairTranslator::LendInterfaces(const CallInterfaces& interfaces)
+{
+    m_export.SetHairInterface(interfaces.hair.get());
+    m_export.SetDistributionMeshInterface(interfaces.distributionMesh.get());
 }
 
 void AurilexHairTranslator::ExportCacheChildren()

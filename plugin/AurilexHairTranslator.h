@@ -74,5 +74,27 @@ public:
     static std::shared_ptr<IDistributionMesh> GetDistributionMeshInterface(BaseList2D* node);
 
 private:
+    /// The interfaces of one translator call, held for its length only.
+    struct CallInterfaces
+    {
+        // Declared hair first, so that should a callee throw, the distribution mesh still goes
+        // back before the hair.
+        std::shared_ptr<IHairData> hair;
+        std::shared_ptr<IDistributionMesh> distributionMesh;
+
+        /// Gives back the distribution mesh, then the hair: the mesh belongs to the hair.
+        void Release()
+        {
+            distributionMesh.reset();
+            hair.reset();
+        }
+    };
+
+    /// The hair interface of `node` and, only when there is one, its distribution mesh; each
+    /// failure logged by its getter.
+    static CallInterfaces ObtainInterfaces(BaseList2D* node);
+    /// Lends the exporter plain pointers to `interfaces` for the rest of this call.
+    void LendInterfaces(const CallInterfaces& interfaces);
+
     Talvane::Aurilex::C4DArnoldExport m_export;
 };
