@@ -32,8 +32,7 @@ Int32 Initialise(void* table, const void* pluginPath)
         g_initCount = 0;
         return C4DPL_ERROR_VERSION;
     }
-    if (auto init = c4d_internal::HostFunction(&C4D_HostTable::ResourceInit))
-        g_resource = init(GetPluginPath());
+    g_resource = c4d_internal::CallHost(&C4D_HostTable::ResourceInit, nullptr, GetPluginPath());
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+using c4d_internal::CallHost;
 using c4d_internal::HostFunction;
 
 namespace
@@ -16,8 +17,7 @@ HostString* CopyHostString(const HostString* text)
 {
     if (text == nullptr)
         return nullptr;
-    auto copy = HostFunction(&C4D_HostTable::StringCopy);
-    return copy != nullptr ? copy(text) : nullptr;
+    return CallHost(&C4D_HostTable::StringCopy, nullptr, text);
 }
 
 void FreeHostString(HostString* text)
@@ -32,8 +32,8 @@ Char* CStringCopy(const HostString* text, STRINGENCODING encoding)
 {
     if (text == nullptr)
         return nullptr;
-    auto copy = HostFunction(&C4D_HostTable::StringGetCStringCopy);
-    return copy != nullptr ? copy(text, static_cast<int32_t>(encoding)) : nullptr;
+    return CallHost(&C4D_HostTable::StringGetCStringCopy, nullptr, text,
+                    static_cast<int32_t>(encoding));
 }
 } // namespace
 
@@ -90,24 +90,6 @@ String::String(const Char* utf8)
         m_handle = decode(utf8, static_cast<int64_t>(std::strlen(utf8)));
 }
 
-String::String(const String& other) : m_handle(CopyHostString(other.m_handle)) {}
-
-String& String::operator=(const String& other)
-{
-    if (this != &other)
-    {
-        HostString* copy = CopyHostString(other.m_handle);
-        FreeHostString(m_handle);
-        m_handle = copy;
-    }
-    return *this;
-}
-
-String::~String()
-{
-    FreeHostString(m_handle);
-}
-
 HashInt String::GetHashCode() const
 {
     auto hash = HostFunction(&C4D_HostTable::StringHash);
@@ -119,11 +101,6 @@ HashInt String::GetHashCode() const
     auto defaultValue = HostFunction(&C4D_HostTable::StringDefault);
     const HostString* fallback = defaultValue != nullptr ? defaultValue() : nullptr;
     return fallback != nullptr ? hash(fallback) : 0;
-}
-
-Char* String::GetCStringCopy(STRINGENCODING encoding) const
-{
-    return CStringCopy(m_handle, encoding);
 }
 
 void LoggerRef::Write(TARGETAUDIENCE audience, const String& text, const SourceLocation& location,
@@ -143,6 +120,24 @@ LoggerRef Loggers::Default()
 
 #else
 
+void String::SetCString(const Char* text, Int count, STRINGENCODING encoding)
+{
+    HostString* replacement = nullptr;
+    if (text != nullptr)
+    {
+        if (auto build = HostFunction(&C4D_HostTable::StringFromCString))
+            replacement = build(text, count, static_cast<int32_t>(encoding));
+    }
+    // A text that the host cannot take leaves the string empty, as the classic API does.
+    FreeHostString(m_handle);
+    m_handle = replacement;
+}
+
+#endif
+
+// Both flavours' strings hold one host string of their own, copied and released alike. (In R21
+// `String` names the framework's.)
+
 String::String(const String& other) : m_handle(CopyHostString(other.m_handle)) {}
 
 String& String::operator=(const String& other)
@@ -161,25 +156,10 @@ String::~String()
     FreeHostString(m_handle);
 }
 
-void String::SetCString(const Char* text, Int count, STRINGENCODING encoding)
-{
-    HostString* replacement = nullptr;
-    if (text != nullptr)
-    {
-        if (auto build = HostFunction(&C4D_HostTable::StringFromCString))
-            replacement = build(text, count, static_cast<int32_t>(encoding));
-    }
-    // A text that the host cannot take leaves the string empty, as the classic API does.
-    FreeHostString(m_handle);
-    m_handle = replacement;
-}
-
 Char* String::GetCStringCopy(STRINGENCODING encoding) const
 {
     return CStringCopy(m_handle, encoding);
 }
-
-#endif
 
 void DeleteMemBlock(void* block)
 {
@@ -194,32 +174,27 @@ void DeleteMemBlock(void* block)
 
 Int32 BaseContainer::GetInt32(Int32 id, Int32 preset) const
 {
-    auto get = HostFunction(&C4D_HostTable::ContainerGetInt32);
-    return get != nullptr ? get(this, id, preset) : preset;
+    return CallHost(&C4D_HostTable::ContainerGetInt32, preset, this, id, preset);
 }
 
 Float BaseContainer::GetFloat(Int32 id, Float preset) const
 {
-    auto get = HostFunction(&C4D_HostTable::ContainerGetFloat);
-    return get != nullptr ? get(this, id, preset) : preset;
+    return CallHost(&C4D_HostTable::ContainerGetFloat, preset, this, id, preset);
 }
 
 Int32 BaseList2D::GetType() const
 {
-    auto get = HostFunction(&C4D_HostTable::NodeGetType);
-    return get != nullptr ? get(this) : 0;
+    return CallHost(&C4D_HostTable::NodeGetType, 0, this);
 }
 
 Bool BaseList2D::IsInstanceOf(Int32 type) const
 {
-    auto test = HostFunction(&C4D_HostTable::NodeIsInstanceOf);
-    return test != nullptr && test(this, type);
+    return CallHost(&C4D_HostTable::NodeIsInstanceOf, false, this, type);
 }
 
 BaseContainer* BaseList2D::GetDataInstance()
 {
-    auto get = HostFunction(&C4D_HostTable::NodeGetDataInstance);
-    return get != nullptr ? get(this) : nullptr;
+    return CallHost(&C4D_HostTable::NodeGetDataInstance, nullptr, this);
 }
 
 const BaseContainer* BaseList2D::GetDataInstance() const
@@ -230,8 +205,7 @@ const BaseContainer* BaseList2D::GetDataInstance() const
 
 Bool BaseList2D::Message(Int32 type, void* data)
 {
-    auto send = HostFunction(&C4D_HostTable::NodeMessage);
-    return send != nullptr && send(this, type, data) != 0;
+    return CallHost(&C4D_HostTable::NodeMessage, 0, this, type, data) != 0;
 }
 
 String BaseList2D::GetName() const
@@ -244,80 +218,67 @@ String BaseList2D::GetName() const
 
 BaseObject* BaseObject::GetUp() const
 {
-    auto get = HostFunction(&C4D_HostTable::ObjectGetUp);
-    return get != nullptr ? get(this) : nullptr;
+    return CallHost(&C4D_HostTable::ObjectGetUp, nullptr, this);
 }
 
 BaseObject* BaseObject::GetDown() const
 {
-    auto get = HostFunction(&C4D_HostTable::ObjectGetDown);
-    return get != nullptr ? get(this) : nullptr;
+    return CallHost(&C4D_HostTable::ObjectGetDown, nullptr, this);
 }
 
 BaseObject* BaseObject::GetNext() const
 {
-    auto get = HostFunction(&C4D_HostTable::ObjectGetNext);
-    return get != nullptr ? get(this) : nullptr;
+    return CallHost(&C4D_HostTable::ObjectGetNext, nullptr, this);
 }
 
 BaseObject* BaseObject::GetCache() const
 {
-    auto get = HostFunction(&C4D_HostTable::ObjectGetCache);
-    return get != nullptr ? get(this) : nullptr;
+    return CallHost(&C4D_HostTable::ObjectGetCache, nullptr, this);
 }
 
 Matrix BaseObject::GetMg() const
 {
-    auto get = HostFunction(&C4D_HostTable::ObjectGetMg);
-    return get != nullptr ? get(this) : Matrix{};
+    return CallHost(&C4D_HostTable::ObjectGetMg, Matrix{}, this);
 }
 
 Bool BaseObject::GetDeformMode() const
 {
-    auto get = HostFunction(&C4D_HostTable::ObjectGetDeformMode);
-    return get != nullptr && get(this);
+    return CallHost(&C4D_HostTable::ObjectGetDeformMode, false, this);
 }
 
 Int32 BaseObject::GetRenderMode() const
 {
-    auto get = HostFunction(&C4D_HostTable::ObjectGetRenderMode);
-    return get != nullptr ? get(this) : 0;
+    return CallHost(&C4D_HostTable::ObjectGetRenderMode, 0, this);
 }
 
 BaseTag* BaseObject::GetTag(Int32 type) const
 {
-    auto get = HostFunction(&C4D_HostTable::ObjectGetTag);
-    return get != nullptr ? get(this, type) : nullptr;
+    return CallHost(&C4D_HostTable::ObjectGetTag, nullptr, this, type);
 }
 
 UInt32 BaseObject::GetDirty(UInt32 flags) const
 {
-    auto get = HostFunction(&C4D_HostTable::ObjectGetDirty);
-    return get != nullptr ? get(this, flags) : 0;
+    return CallHost(&C4D_HostTable::ObjectGetDirty, 0, this, flags);
 }
 
 Int32 PolygonObject::GetPointCount() const
 {
-    auto get = HostFunction(&C4D_HostTable::PolygonGetPointCount);
-    return get != nullptr ? get(this) : 0;
+    return CallHost(&C4D_HostTable::PolygonGetPointCount, 0, this);
 }
 
 const Vector* PolygonObject::GetPointR() const
 {
-    auto get = HostFunction(&C4D_HostTable::PolygonGetPoints);
-    return get != nullptr ? get(this) : nullptr;
+    return CallHost(&C4D_HostTable::PolygonGetPoints, nullptr, this);
 }
 
 Int32 PolygonObject::GetPolygonCount() const
 {
-    auto get = HostFunction(&C4D_HostTable::PolygonGetPolygonCount);
-    return get != nullptr ? get(this) : 0;
+    return CallHost(&C4D_HostTable::PolygonGetPolygonCount, 0, this);
 }
 
 const Int32* PolygonObject::GetPolygonR() const
 {
-    auto get = HostFunction(&C4D_HostTable::PolygonGetPolygons);
-    return get != nullptr ? get(this) : nullptr;
+    return CallHost(&C4D_HostTable::PolygonGetPolygons, nullptr, this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -338,14 +299,12 @@ GeData::~GeData()
 
 void* GeData::GetPointer(Int32 type) const
 {
-    auto get = HostFunction(&C4D_HostTable::GeDataGetPointer);
-    return get != nullptr ? get(this, type) : nullptr;
+    return CallHost(&C4D_HostTable::GeDataGetPointer, nullptr, this, type);
 }
 
 Int32 GeData::GetInt32() const
 {
-    auto get = HostFunction(&C4D_HostTable::GeDataGetInt32);
-    return get != nullptr ? get(this) : 0;
+    return CallHost(&C4D_HostTable::GeDataGetInt32, 0, this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -359,8 +318,7 @@ void GePrint(const String& text)
 
 Bool GePluginMessage(Int32 id, void* data)
 {
-    auto send = HostFunction(&C4D_HostTable::PluginMessage);
-    return send != nullptr && send(id, data);
+    return CallHost(&C4D_HostTable::PluginMessage, false, id, data);
 }
 
 void CriticalStop()
