@@ -32,16 +32,227 @@ constexpr float QuarterTurn = 1.5707964f;
 // Arnold counts array elements (all keys together) in 32 bits.
 constexpr uint64_t MaxArrayElements = UINT32_MAX;
 
-// Points a strand needs at least for the basis; a shorter one is left out of the node.
-int32_t MinimumStrandPoints(bool linear)
+// What the node's basis asks of each strand. Set-up and step derive it from the same "basis"
+// text, so a strand the step would reject never gets a curve in the node.
+struct BasisRule
 {
-    return linear ? 2 : 4;
+    bool linear;
+    // Points added per strand: every basis but "linear" repeats the first and the last once.
+    uint32_t extra;
+    // Fewest points a strand may have.
+    int32_t minimum;
+
+    bool Accepts(int32_t count) const { return count >= minimum; }
+};
+
+BasisRule RuleFor(bool linear)
+{
+    return linear ? BasisRule{true, 0, 2} : BasisRule{false, 2, 4};
 }
 
-// Points repeated per strand: the first and the last once more, for every basis but "linear".
-uint32_t RepeatedPoints(bool linear)
+// The message of a strand below its basis' minimum. Two literals, so that each stays a fixed
+// format text for AiMsgError.
+void ReportTooFewPoints(const BasisRule& rule)
 {
-    return linear ? 0 : 2;
+    if (rule.linear)
+    {
+        AiMsgError("[Aurilex] A minimum of 2 curve points is required for linear basis!");
+    }
+    else
+    {
+        AiMsgError("[Aurilex] A minimum of 4 curve points is required for non-linear basis!");
+    }
+}
+
+// Sets the text parameter to the table's entry. The mode index comes from the object's tag as
+// stored and may be anything; outside the table it counts as not given, and the node keeps its
+// text.
+template <size_t N>
+void SetNameFromTable(AtNode* node, const AtString& param, const std::array<std::string, N>& names,
+                      const int32_t* index)
+{
+    if (index == nullptr)
+    {
+        return;
+    }
+    if (*index >= 0 && static_cast<size_t>(*index) < N)
+    {
+        AiNodeSetStr(node, param, AtString(names[static_cast<size_t>(*index)].c_str()));
+        return;
+    }
+    AiMsgWarning("[Aurilex] Curve %s index %d is outside 0 to %d; \"%s\" keeps its value",
+                 param.c_str(), *index, static_cast<int>(N) - 1, param.c_str());
+}
+
+// Orientations exist only in mode "oriented" with a basis other than "linear"; the mode is read
+// first and the basis only when the mode asks for orientations.
+bool WantsOrientations(const ArnoldExport& exporter, const AtNode* node)
+{
+    return exporter.IsOrientedMode(node) && !exporter.IsLinearBasis(node);
+}
+
+// The hair's strands as the set-up counts them: one count per strand (0 where the hair gave
+// none), and how many strands and points enter the node.
+struct KeptStrands
+{
+    std::vector<int32_t> counts;
+    uint64_t strands = 0;
+    uint64_t points = 0;
+};
+
+// Asks the hair for each strand's count on its own, so that one failed query loses one strand.
+KeptStrands CountKeptStrands(IHairData& hair, uint32_t strandCount, const BasisRule& rule)
+{
+    KeptStrands kept;
+    kept.counts.assign(strandCount, 0);
+    for (uint32_t i = 0; i < strandCount; ++i)
+    {
+        int32_t count = 0;
+        if (hair.GetStrandPointCounts(i, 1, &count))
+        {
+            kept.counts[i] = count;
+        }
+        if (rule.Accepts(kept.counts[i]))
+        {
+            ++kept.strands;
+            kept.points += static_cast<uint64_t>(kept.counts[i]);
+        }
+    }
+    return kept;
+}
+
+// Counted in 64 bits, so that a hair past Arnold's 32-bit element counts is refused rather than
+// allocated short.
+bool FitsArnoldArrays(const KeptStrands& kept, uint64_t pointsPerKey, uint8_t keys)
+{
+    if (pointsPerKey <= MaxArrayElements && pointsPerKey * keys <= MaxArrayElements)
+    {
+        return true;
+    }
+    AiMsgError("[Aurilex] The hair's %" PRIu64 " curves need %" PRIu64
+               " points in each of %u motion keys, more than the %" PRIu64
+               " elements an Arnold array holds; the curves are not set up",
+               kept.strands, pointsPerKey, static_cast<unsigned>(keys), MaxArrayElements);
+    return false;
+}
+
+// One "num_points" and one "curve_id" entry per kept strand, in hair order.
+void FillCurveArrays(AtArray* numPoints, AtArray* curveIds, const KeptStrands& kept,
+                     const BasisRule& rule)
+{
+    uint32_t curve = 0;
+    for (uint32_t i = 0; i < kept.counts.size(); ++i)
+    {
+        if (!rule.Accepts(kept.counts[i]))
+        {
+            continue;
+        }
+        // Unsigned, so that a count near the 32-bit limit wraps to the bits Arnold reads as UINT.
+        AiArraySetInt(numPoints, curve,
+                      static_cast<int>(static_cast<uint32_t>(kept.counts[i]) + rule.extra));
+        // The id is the strand's index in the hair, written with the signed setter: same bits.
+        AiArraySetInt(curveIds, curve, static_cast<int>(i));
+        ++curve;
+    }
+}
+
+AtVector2 ToAtVector2(const Vector3& v)
+{
+    return AtVector2{v.x, v.y};
+}
+
+// A per-point channel lists every hair point, strand after strand. Strand i's coordinates follow
+// those of every earlier strand whose count was delivered, kept or not.
+void FillPerPointUvs(AtArray* uvs, const std::vector<Vector3>& coordinates, const KeptStrands& kept,
+                     const BasisRule& rule)
+{
+    uint32_t written = 0;
+    uint64_t start = 0;
+    uint64_t missing = 0;
+    for (size_t i = 0; i < kept.counts.size(); ++i)
+    {
+        const uint64_t count = static_cast<uint64_t>(std::max(kept.counts[i], 0));
+        if (rule.Accepts(kept.counts[i]))
+        {
+            for (uint64_t j = 0; j < count; ++j, ++written)
+            {
+                if (start + j < coordinates.size())
+                {
+                    AiArraySetVec2(uvs, written, ToAtVector2(coordinates[start + j]));
+                }
+                else
+                {
+                    ++missing;
+                }
+            }
+        }
+        start += count;
+    }
+    if (missing != 0)
+    {
+        AiMsgError("[Aurilex] Texture channel 0 holds %u coordinates, fewer than the "
+                   "%" PRIu64 " points of the strands; %" PRIu64 " \"uvs\" entries are not written",
+                   static_cast<unsigned>(coordinates.size()), start, missing);
+    }
+}
+
+void FillPerStrandUvs(AtArray* uvs, const std::vector<Vector3>& coordinates,
+                      const KeptStrands& kept, const BasisRule& rule)
+{
+    uint32_t written = 0;
+    for (size_t i = 0; i < kept.counts.size(); ++i)
+    {
+        if (rule.Accepts(kept.counts[i]))
+        {
+            AiArraySetVec2(uvs, written++, ToAtVector2(coordinates[i]));
+        }
+    }
+}
+
+// "uvs" from texture channel 0 (x and y; z is dropped), for the kept strands only.
+AtArray* MakeUvs(IHairData& hair, const KeptStrands& kept, const BasisRule& rule,
+                 uint32_t vertexCount)
+{
+    const int32_t perVertex = hair.IsTextureChannelPerVertex(0);
+    const auto strandCount = static_cast<uint32_t>(kept.counts.size());
+    const uint32_t coordinateCount = perVertex != 0 ? vertexCount : strandCount;
+    // Cleared, so that coordinates a hair leaves unwritten land as zeros, not as garbage.
+    std::vector<Vector3> coordinates(coordinateCount, Vector3(0.0f, 0.0f, 0.0f));
+    hair.GetTextureCoordinates(0, 0, coordinateCount, coordinates.data(), perVertex);
+
+    AtArray* uvs = AiArrayAllocate(
+        static_cast<uint32_t>(perVertex != 0 ? kept.points : kept.strands), 1, AI_TYPE_VECTOR2);
+    if (perVertex != 0)
+    {
+        FillPerPointUvs(uvs, coordinates, kept, rule);
+    }
+    else
+    {
+        FillPerStrandUvs(uvs, coordinates, kept, rule);
+    }
+    return uvs;
+}
+
+// Keys that every array the step writes holds: only those may be addressed.
+uint32_t KeysHeld(const AtArray* points, const AtArray* orientations)
+{
+    const uint32_t keys = AiArrayGetNumKeys(points);
+    return orientations != nullptr ? std::min<uint32_t>(keys, AiArrayGetNumKeys(orientations))
+                                   : keys;
+}
+
+// Longest strand the step accepts: its buffers are allocated once, for that many points.
+int32_t LongestAccepted(const std::vector<int32_t>& counts, const BasisRule& rule)
+{
+    int32_t longest = 0;
+    for (int32_t count : counts)
+    {
+        if (rule.Accepts(count))
+        {
+            longest = std::max(longest, count);
+        }
+    }
+    return longest;
 }
 
 AtVector ToAtVector(const Vector3& v)
@@ -49,10 +260,190 @@ AtVector ToAtVector(const Vector3& v)
     return AtVector{v.x, v.y, v.z};
 }
 
-AtVector2 ToAtVector2(const Vector3& v)
+// The unit direction from one point to the next, in single precision.
+Vector3 Direction(const Vector3& from, const Vector3& to)
 {
-    return AtVector2{v.x, v.y};
+    Vector3 direction = VectorDifference(to, from);
+    direction.Normalize();
+    return direction;
 }
+
+// Writes the accepted strands of one step, one after the other, into one key of the bound arrays.
+// The set-up sized the arrays from the strands it kept, so the arrays, not what the hair answers
+// now, bound every write.
+class StrandWriter
+{
+public:
+    StrandWriter(ArnoldExport& exporter, IHairData& hair, const BasisRule& rule, uint32_t step,
+                 float scale, int32_t longestStrand)
+        : exporter_(exporter), hair_(hair), rule_(rule), scale_(scale),
+          points_(exporter.PointsArray()), radius_(exporter.RadiusArray()),
+          orientations_(exporter.OrientationsArray())
+    {
+        const uint32_t pointsPerKey = AiArrayGetNumElements(points_);
+        const uint32_t orientationsPerKey =
+            orientations_ != nullptr ? AiArrayGetNumElements(orientations_) : 0;
+        pointBase_ = uint64_t{pointsPerKey} * step;
+        orientationBase_ = uint64_t{orientationsPerKey} * step;
+        room_ =
+            orientations_ != nullptr ? std::min(pointsPerKey, orientationsPerKey) : pointsPerKey;
+        radiusCount_ = AiArrayGetNumElements(radius_);
+        // A strand longer than the key's room never fits, so no buffer needs to be longer.
+        const auto bufferSize =
+            static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(longestStrand), room_));
+        strandPoints_.resize(bufferSize);
+        widths_.resize(bufferSize);
+    }
+
+    // False once a strand of c points would run past the points, orientations or radii.
+    bool Fits(uint32_t c) const { return r_ + c + rule_.extra <= room_ && q_ + c <= radiusCount_; }
+
+    // The strand's points (with the repeated ends), radii and orientations, at the next free slots.
+    void Write(uint32_t strand, uint32_t c, int32_t firstVertex)
+    {
+        assert(c <= strandPoints_.size());
+        const Vector3 up = UpVector(strand);
+        Xform3 orientation = Xform3::Identity();
+        if (!rule_.linear)
+        {
+            WriteFirstRepeated(strand, up, orientation);
+        }
+        const bool hasWidths = hair_.HasWidths();
+        if (hasWidths)
+        {
+            hair_.GetWidths(static_cast<uint32_t>(firstVertex), c, widths_.data());
+        }
+        hair_.GetStrandPoints(strand, 0, c, strandPoints_.data(), StrandPointSpaceRender);
+        WriteHairPoints(strand, c, hasWidths, orientation);
+        if (!rule_.linear)
+        {
+            WriteLastRepeated(strand, c);
+        }
+    }
+
+    uint64_t Room() const { return room_; }
+    uint32_t RadiusCount() const { return radiusCount_; }
+    uint64_t PointsWritten() const { return r_; }
+    uint64_t RadiiWritten() const { return q_; }
+
+private:
+    // The up vector of the strand's first frame: the strand frame's Y axis, turned about its Z
+    // axis by the strand's rotation less a quarter turn when the hair has rotations. Built for
+    // every strand, also without orientations, since the hair expects these queries.
+    Vector3 UpVector(uint32_t strand)
+    {
+        Xform3 frame = Xform3::Identity();
+        if (hair_.HasStrandFrames())
+        {
+            Xform3 delivered;
+            if (hair_.GetStrandFrames(strand, 1, &delivered))
+            {
+                frame = delivered;
+            }
+        }
+        if (!hair_.HasStrandRotations())
+        {
+            return frame.axisY;
+        }
+        float angle = 0.0f;
+        float value = 0.0f;
+        StrandValueTarget target{&value, 0};
+        if (hair_.GetStrandValues(StrandValueRotation, strand, 1, &target))
+        {
+            angle = value;
+        }
+        return RotateAboutAxis(frame.axisY, frame.axisZ, angle - QuarterTurn);
+    }
+
+    // One point of the strand; `point` is what stays when the hair writes nothing.
+    Vector3 ReadPoint(uint32_t strand, uint32_t index, Vector3 point)
+    {
+        hair_.GetStrandPoints(strand, index, 1, &point, StrandPointSpaceRender);
+        return point;
+    }
+
+    void WritePoint(uint64_t r, const Vector3& point)
+    {
+        exporter_.ConvertPoint(point, converted_, scale_);
+        AiArraySetVec(points_, static_cast<uint32_t>(pointBase_ + r), converted_);
+    }
+
+    // Orientations come from the hair's own points: neither scaled nor converted.
+    void WriteOrientation(uint64_t r, const Vector3& axis)
+    {
+        AiArraySetVec(orientations_, static_cast<uint32_t>(orientationBase_ + r), ToAtVector(axis));
+    }
+
+    // The first point once more; its frame starts the strand's chain from the up vector.
+    void WriteFirstRepeated(uint32_t strand, const Vector3& up, Xform3& orientation)
+    {
+        const Vector3 first = ReadPoint(strand, 0, Vector3(0.0f, 0.0f, 0.0f));
+        WritePoint(r_, first);
+        if (orientations_ != nullptr)
+        {
+            const Vector3 second = ReadPoint(strand, 1, Vector3(0.0f, 0.0f, 0.0f));
+            orientation = FrameFromDirection(first, Direction(first, second), up);
+            WriteOrientation(r_, orientation.axisX);
+        }
+        r_ += 1;
+    }
+
+    void WriteHairPoints(uint32_t strand, uint32_t c, bool hasWidths, Xform3& orientation)
+    {
+        for (uint32_t j = 0; j < c; ++j)
+        {
+            const Vector3& point = strandPoints_[j];
+            WritePoint(r_ + j, point);
+            AiArraySetFlt(radius_, static_cast<uint32_t>(q_),
+                          hasWidths ? widths_[j] * scale_ : 0.5f * scale_);
+            ++q_;
+            if (orientations_ != nullptr)
+            {
+                // Every point looks on to the next one, the last back from the one before it.
+                // The neighbour is asked once more; the full read's value stays if it answers
+                // false.
+                const Vector3 direction =
+                    j + 1 < c ? Direction(point, ReadPoint(strand, j + 1, strandPoints_[j + 1]))
+                              : Direction(ReadPoint(strand, j - 1, strandPoints_[j - 1]), point);
+                // Each frame takes the previous one's Y axis as up, which FrameFromDirection
+                // reads in full before the frame is replaced.
+                orientation = FrameFromDirection(point, direction, orientation.axisY);
+                WriteOrientation(r_ + j, orientation.axisX);
+            }
+        }
+        r_ += c;
+    }
+
+    // The last point once more; its orientation repeats the one just written for that point.
+    void WriteLastRepeated(uint32_t strand, uint32_t c)
+    {
+        WritePoint(r_, ReadPoint(strand, c - 1, strandPoints_[c - 1]));
+        if (orientations_ != nullptr)
+        {
+            const AtVector previous =
+                AiArrayGetVec(orientations_, static_cast<uint32_t>(orientationBase_ + r_ - 1));
+            AiArraySetVec(orientations_, static_cast<uint32_t>(orientationBase_ + r_), previous);
+        }
+        r_ += 1;
+    }
+
+    ArnoldExport& exporter_;
+    IHairData& hair_;
+    const BasisRule rule_;
+    const float scale_;
+    AtArray* const points_;
+    AtArray* const radius_;
+    AtArray* const orientations_;
+    uint64_t pointBase_ = 0;
+    uint64_t orientationBase_ = 0;
+    uint64_t room_ = 0;
+    uint32_t radiusCount_ = 0;
+    std::vector<Vector3> strandPoints_;
+    std::vector<float> widths_;
+    AtVector converted_{0.0f, 0.0f, 0.0f};
+    uint64_t r_ = 0; // points written in this key, repeated points included
+    uint64_t q_ = 0; // radii written, one per hair point
+};
 
 } // namespace
 
@@ -92,98 +483,36 @@ void ArnoldExport::SetupCurvesNode(AtNode* node, const int32_t* basisIndex,
     node_ = node;
     AiMsgInfo("[Aurilex] Export Hair Shape");
     AiNodeDeclare(node, g_curveIdArnoldString, "uniform UINT");
-
-    if (basisIndex != nullptr)
-    {
-        if (*basisIndex >= 0 && static_cast<size_t>(*basisIndex) < CurveBasisNames.size())
-        {
-            AiNodeSetStr(node, g_basisArnoldString,
-                         AtString(CurveBasisNames[static_cast<size_t>(*basisIndex)].c_str()));
-        }
-        else
-        {
-            AiMsgWarning("[Aurilex] Curve basis index %d is outside 0 to %d; \"basis\" keeps its "
-                         "value",
-                         *basisIndex, static_cast<int>(CurveBasisNames.size()) - 1);
-        }
-    }
+    SetNameFromTable(node, g_basisArnoldString, CurveBasisNames, basisIndex);
     if (minPixelWidth != nullptr)
     {
         AiNodeSetFlt(node, g_minPixelWidthArnoldString, *minPixelWidth);
     }
-    if (modeIndex != nullptr)
-    {
-        if (*modeIndex >= 0 && static_cast<size_t>(*modeIndex) < CurveModeNames.size())
-        {
-            AiNodeSetStr(node, g_modeArnoldString,
-                         AtString(CurveModeNames[static_cast<size_t>(*modeIndex)].c_str()));
-        }
-        else
-        {
-            AiMsgWarning("[Aurilex] Curve mode index %d is outside 0 to %d; \"mode\" keeps its "
-                         "value",
-                         *modeIndex, static_cast<int>(CurveModeNames.size()) - 1);
-        }
-    }
+    SetNameFromTable(node, g_modeArnoldString, CurveModeNames, modeIndex);
 
     const uint32_t strandCount = hair_->GetStrandCount();
     const uint32_t vertexCount = hair_->GetVertexCount();
     // The basis the node holds now decides, also when none was given.
-    const bool linear = IsLinearBasis(node);
-    const uint32_t extra = RepeatedPoints(linear);
-    const int32_t minimum = MinimumStrandPoints(linear);
-
+    const BasisRule rule = RuleFor(IsLinearBasis(node));
     // Count first: a strand enters the node only with a delivered count that the step accepts,
     // so that "num_points" and the points the step writes agree curve by curve.
-    std::vector<int32_t> counts(strandCount, 0);
-    uint64_t keptStrands = 0;
-    uint64_t keptPoints = 0;
-    for (uint32_t i = 0; i < strandCount; ++i)
-    {
-        int32_t count = 0;
-        if (hair_->GetStrandPointCounts(i, 1, &count))
-        {
-            counts[i] = count;
-        }
-        if (counts[i] >= minimum)
-        {
-            ++keptStrands;
-            keptPoints += static_cast<uint64_t>(counts[i]);
-        }
-    }
+    const KeptStrands kept = CountKeptStrands(*hair_, strandCount, rule);
 
     const auto keys = static_cast<uint8_t>(motionKeys_);
-    const uint64_t pointsPerKey = keptPoints + extra * keptStrands;
-    if (pointsPerKey > MaxArrayElements || pointsPerKey * keys > MaxArrayElements)
+    const uint64_t pointsPerKey = kept.points + rule.extra * kept.strands;
+    if (!FitsArnoldArrays(kept, pointsPerKey, keys))
     {
-        AiMsgError("[Aurilex] The hair's %" PRIu64 " curves need %" PRIu64
-                   " points in each of %u motion keys, more than the %" PRIu64
-                   " elements an Arnold array holds; the curves are not set up",
-                   keptStrands, pointsPerKey, static_cast<unsigned>(keys), MaxArrayElements);
         points_ = nullptr;
         radius_ = nullptr;
         orientations_ = nullptr;
         return;
     }
 
-    AtArray* numPoints = AiArrayAllocate(static_cast<uint32_t>(keptStrands), 1, AI_TYPE_INT);
-    AtArray* curveIds = AiArrayAllocate(static_cast<uint32_t>(keptStrands), 1, AI_TYPE_UINT);
-    uint32_t curve = 0;
-    for (uint32_t i = 0; i < strandCount; ++i)
-    {
-        if (counts[i] < minimum)
-        {
-            continue;
-        }
-        // Unsigned, so that a count near the 32-bit limit wraps to the bits Arnold reads as UINT.
-        AiArraySetInt(numPoints, curve, static_cast<int>(static_cast<uint32_t>(counts[i]) + extra));
-        // The id is the strand's index in the hair, written with the signed setter: same bits.
-        AiArraySetInt(curveIds, curve, static_cast<int>(i));
-        ++curve;
-    }
-
+    AtArray* numPoints = AiArrayAllocate(static_cast<uint32_t>(kept.strands), 1, AI_TYPE_INT);
+    AtArray* curveIds = AiArrayAllocate(static_cast<uint32_t>(kept.strands), 1, AI_TYPE_UINT);
+    FillCurveArrays(numPoints, curveIds, kept, rule);
     points_ = AiArrayAllocate(static_cast<uint32_t>(pointsPerKey), keys, AI_TYPE_VECTOR);
-    radius_ = AiArrayAllocate(static_cast<uint32_t>(keptPoints), 1, AI_TYPE_FLOAT);
+    radius_ = AiArrayAllocate(static_cast<uint32_t>(kept.points), 1, AI_TYPE_FLOAT);
     AiNodeSetArray(node, g_numPointsArnoldString, numPoints);
     AiNodeSetArray(node, g_pointsArnoldString, points_);
     AiNodeSetArray(node, g_radiusArnoldString, radius_);
@@ -191,63 +520,11 @@ void ArnoldExport::SetupCurvesNode(AtNode* node, const int32_t* basisIndex,
 
     if (hair_->GetTextureChannelCount() > 0)
     {
-        const int32_t perVertex = hair_->IsTextureChannelPerVertex(0);
-        const uint32_t coordinateCount = perVertex != 0 ? vertexCount : strandCount;
-        // Cleared, so that coordinates a hair leaves unwritten land as zeros, not as garbage.
-        std::vector<Vector3> coordinates(coordinateCount, Vector3(0.0f, 0.0f, 0.0f));
-        hair_->GetTextureCoordinates(0, 0, coordinateCount, coordinates.data(), perVertex);
-
-        AtArray* uvs = AiArrayAllocate(
-            static_cast<uint32_t>(perVertex != 0 ? keptPoints : keptStrands), 1, AI_TYPE_VECTOR2);
-        uint32_t written = 0;
-        if (perVertex != 0)
-        {
-            // Strand i's coordinates follow those of every earlier strand whose count was
-            // delivered, kept or not.
-            uint64_t start = 0;
-            uint64_t missing = 0;
-            for (uint32_t i = 0; i < strandCount; ++i)
-            {
-                const uint64_t count = static_cast<uint64_t>(std::max(counts[i], 0));
-                if (counts[i] >= minimum)
-                {
-                    for (uint64_t j = 0; j < count; ++j, ++written)
-                    {
-                        if (start + j < coordinateCount)
-                        {
-                            AiArraySetVec2(uvs, written, ToAtVector2(coordinates[start + j]));
-                        }
-                        else
-                        {
-                            ++missing;
-                        }
-                    }
-                }
-                start += count;
-            }
-            if (missing != 0)
-            {
-                AiMsgError("[Aurilex] Texture channel 0 holds %u coordinates, fewer than the "
-                           "%" PRIu64 " points of the strands; %" PRIu64
-                           " \"uvs\" entries are not written",
-                           coordinateCount, start, missing);
-            }
-        }
-        else
-        {
-            for (uint32_t i = 0; i < strandCount; ++i)
-            {
-                if (counts[i] >= minimum)
-                {
-                    AiArraySetVec2(uvs, written++, ToAtVector2(coordinates[i]));
-                }
-            }
-        }
-        AiNodeSetArray(node, g_uvsArnoldString, uvs);
+        AiNodeSetArray(node, g_uvsArnoldString, MakeUvs(*hair_, kept, rule, vertexCount));
     }
 
     orientations_ = nullptr;
-    if (IsOrientedMode(node) && !IsLinearBasis(node))
+    if (WantsOrientations(*this, node))
     {
         orientations_ = AiArrayAllocate(static_cast<uint32_t>(pointsPerKey), keys, AI_TYPE_VECTOR);
         AiNodeSetArray(node, g_orientationsArnoldString, orientations_);
@@ -266,7 +543,7 @@ void ArnoldExport::AttachCurvesNode(AtNode* node)
     }
     points_ = AiNodeGetArray(node, g_pointsArnoldString);
     radius_ = AiNodeGetArray(node, g_radiusArnoldString);
-    if (IsOrientedMode(node) && !IsLinearBasis(node))
+    if (WantsOrientations(*this, node))
     {
         orientations_ = AiNodeGetArray(node, g_orientationsArnoldString);
     }
@@ -274,17 +551,8 @@ void ArnoldExport::AttachCurvesNode(AtNode* node)
 
 void ArnoldExport::ExportCurvesStep(int32_t step, float scale)
 {
-    if (hair_ == nullptr || step < 0 || points_ == nullptr || radius_ == nullptr)
-    {
-        return;
-    }
-    // Only a key that every written array holds may be addressed.
-    uint32_t keysHeld = AiArrayGetNumKeys(points_);
-    if (orientations_ != nullptr)
-    {
-        keysHeld = std::min<uint32_t>(keysHeld, AiArrayGetNumKeys(orientations_));
-    }
-    if (static_cast<uint32_t>(step) >= keysHeld)
+    if (hair_ == nullptr || step < 0 || points_ == nullptr || radius_ == nullptr ||
+        static_cast<uint32_t>(step) >= KeysHeld(points_, orientations_))
     {
         return;
     }
@@ -295,10 +563,7 @@ void ArnoldExport::ExportCurvesStep(int32_t step, float scale)
     hair_->GetStrandFirstVertices(0, strandCount, firstVertices.data());
     hair_->GetStrandPointCounts(0, strandCount, counts.data());
     hair_->PrepareStrandData(StrandDataRender, 1, 0, distributionMesh_);
-
-    const bool linear = IsLinearBasis(node_);
-    const uint32_t extra = RepeatedPoints(linear);
-    const int32_t minimum = MinimumStrandPoints(linear);
+    const BasisRule rule = RuleFor(IsLinearBasis(node_));
     // Asked as the hair expects; the arrays' own sizes, not this count, bound every write.
     hair_->GetVertexCount();
     if (strandCount == 0)
@@ -306,167 +571,33 @@ void ArnoldExport::ExportCurvesStep(int32_t step, float scale)
         return;
     }
 
-    // The set-up sized the arrays from the strands it kept, so a key is as long as the array's
-    // elements per key, whatever the hair answers now.
-    const uint32_t pointsPerKey = AiArrayGetNumElements(points_);
-    const uint32_t orientationsPerKey =
-        orientations_ != nullptr ? AiArrayGetNumElements(orientations_) : 0;
-    const uint32_t radiusCount = AiArrayGetNumElements(radius_);
-    const uint64_t pointBase = uint64_t{pointsPerKey} * static_cast<uint32_t>(step);
-    const uint64_t orientationBase = uint64_t{orientationsPerKey} * static_cast<uint32_t>(step);
-    const uint64_t room =
-        orientations_ != nullptr ? std::min(pointsPerKey, orientationsPerKey) : pointsPerKey;
-
-    // Buffers for the longest strand that can fit, allocated once for the whole step.
-    int32_t longest = 0;
-    for (int32_t count : counts)
-    {
-        if (count >= minimum)
-        {
-            longest = std::max(longest, count);
-        }
-    }
-    const auto bufferSize =
-        static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(longest), room));
-    std::vector<Vector3> strandPoints(bufferSize);
-    std::vector<float> widths(bufferSize);
-
-    uint64_t r = 0; // points written in this key, repeated points included
-    uint64_t q = 0; // radii written, one per hair point
+    StrandWriter writer(*this, *hair_, rule, static_cast<uint32_t>(step), scale,
+                        LongestAccepted(counts, rule));
     bool full = false;
     uint32_t firstUnfitStrand = 0;
     int32_t firstUnfitCount = 0;
-    AtVector converted;
     for (uint32_t i = 0; i < strandCount; ++i)
     {
-        const int32_t count = counts[i];
-        if (count < minimum)
+        if (!rule.Accepts(counts[i]))
         {
-            if (linear)
-            {
-                AiMsgError("[Aurilex] A minimum of 2 curve points is required for linear basis!");
-            }
-            else
-            {
-                AiMsgError(
-                    "[Aurilex] A minimum of 4 curve points is required for non-linear basis!");
-            }
+            ReportTooFewPoints(rule);
             continue;
         }
         if (full)
         {
             continue;
         }
-        const auto c = static_cast<uint32_t>(count);
-        if (r + c + extra > room || q + c > radiusCount)
+        const auto c = static_cast<uint32_t>(counts[i]);
+        if (!writer.Fits(c))
         {
             // Past this strand the hair no longer matches the arrays: a later strand written at
             // the next free slot would land in another curve's points.
             full = true;
             firstUnfitStrand = i;
-            firstUnfitCount = count;
+            firstUnfitCount = counts[i];
             continue;
         }
-        assert(c <= strandPoints.size());
-
-        Xform3 frame = Xform3::Identity();
-        if (hair_->HasStrandFrames())
-        {
-            Xform3 delivered;
-            if (hair_->GetStrandFrames(i, 1, &delivered))
-            {
-                frame = delivered;
-            }
-        }
-        Vector3 up = frame.axisY;
-        if (hair_->HasStrandRotations())
-        {
-            float angle = 0.0f;
-            float value = 0.0f;
-            StrandValueTarget target{&value, 0};
-            if (hair_->GetStrandValues(StrandValueRotation, i, 1, &target))
-            {
-                angle = value;
-            }
-            up = RotateAboutAxis(frame.axisY, frame.axisZ, angle - QuarterTurn);
-        }
-        Xform3 orientation = Xform3::Identity();
-
-        if (!linear)
-        {
-            Vector3 first(0.0f, 0.0f, 0.0f);
-            hair_->GetStrandPoints(i, 0, 1, &first, StrandPointSpaceRender);
-            ConvertPoint(first, converted, scale);
-            AiArraySetVec(points_, static_cast<uint32_t>(pointBase + r), converted);
-            if (orientations_ != nullptr)
-            {
-                Vector3 second(0.0f, 0.0f, 0.0f);
-                hair_->GetStrandPoints(i, 1, 1, &second, StrandPointSpaceRender);
-                Vector3 direction = VectorDifference(second, first);
-                direction.Normalize();
-                orientation = FrameFromDirection(first, direction, up);
-                AiArraySetVec(orientations_, static_cast<uint32_t>(orientationBase + r),
-                              ToAtVector(orientation.axisX));
-            }
-            r += 1;
-        }
-
-        const bool hasWidths = hair_->HasWidths();
-        if (hasWidths)
-        {
-            hair_->GetWidths(static_cast<uint32_t>(firstVertices[i]), c, widths.data());
-        }
-        hair_->GetStrandPoints(i, 0, c, strandPoints.data(), StrandPointSpaceRender);
-
-        for (uint32_t j = 0; j < c; ++j)
-        {
-            const Vector3& point = strandPoints[j];
-            ConvertPoint(point, converted, scale);
-            AiArraySetVec(points_, static_cast<uint32_t>(pointBase + r + j), converted);
-            AiArraySetFlt(radius_, static_cast<uint32_t>(q),
-                          hasWidths ? widths[j] * scale : 0.5f * scale);
-            ++q;
-            if (orientations_ != nullptr)
-            {
-                // The neighbour starts as the full read's value, which a query that answers
-                // false then leaves in place.
-                Vector3 direction;
-                if (j + 1 < c)
-                {
-                    Vector3 next = strandPoints[j + 1];
-                    hair_->GetStrandPoints(i, j + 1, 1, &next, StrandPointSpaceRender);
-                    direction = VectorDifference(next, point);
-                }
-                else
-                {
-                    Vector3 previous = strandPoints[j - 1];
-                    hair_->GetStrandPoints(i, j - 1, 1, &previous, StrandPointSpaceRender);
-                    direction = VectorDifference(point, previous);
-                }
-                direction.Normalize();
-                // Each frame takes the previous one's Y axis as up, which FrameFromDirection
-                // reads in full before the frame is replaced.
-                orientation = FrameFromDirection(point, direction, orientation.axisY);
-                AiArraySetVec(orientations_, static_cast<uint32_t>(orientationBase + r + j),
-                              ToAtVector(orientation.axisX));
-            }
-        }
-        r += c;
-
-        if (!linear)
-        {
-            Vector3 last = strandPoints[c - 1];
-            hair_->GetStrandPoints(i, c - 1, 1, &last, StrandPointSpaceRender);
-            ConvertPoint(last, converted, scale);
-            AiArraySetVec(points_, static_cast<uint32_t>(pointBase + r), converted);
-            if (orientations_ != nullptr)
-            {
-                const AtVector previous =
-                    AiArrayGetVec(orientations_, static_cast<uint32_t>(orientationBase + r - 1));
-                AiArraySetVec(orientations_, static_cast<uint32_t>(orientationBase + r), previous);
-            }
-            r += 1;
-        }
+        writer.Write(i, c, firstVertices[i]);
     }
 
     if (full)
@@ -474,7 +605,8 @@ void ArnoldExport::ExportCurvesStep(int32_t step, float scale)
         AiMsgError("[Aurilex] Strand %u of %d points does not fit the curves arrays (%" PRIu64
                    " points and %u radii per key, %" PRIu64 " and %" PRIu64
                    " written before it); it and the later strands are not written",
-                   firstUnfitStrand, firstUnfitCount, room, radiusCount, r, q);
+                   firstUnfitStrand, firstUnfitCount, writer.Room(), writer.RadiusCount(),
+                   writer.PointsWritten(), writer.RadiiWritten());
     }
 }
 
