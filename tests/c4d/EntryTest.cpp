@@ -1,5 +1,6 @@
 // The module entry's action table, as the host drives it.
 
+#include "CaseName.h"
 #include "Host.h"
 
 #include "c4d.h"
@@ -84,13 +85,8 @@ struct ApiCase
     const char* name;
     int32_t api;
     int32_t answer;
+    friend void PrintTo(const ApiCase& c, std::ostream* os) { *os << c.name; }
 };
-
-// Cases show under their name in test listings.
-void PrintTo(const ApiCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class FirstInitialisation : public EntryTest, public ::testing::WithParamInterface<ApiCase>
 {
@@ -106,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(HostApis, FirstInitialisation,
                                            ApiCase{"OneBelowTheFloor", kFloor - 1, -3},
                                            ApiCase{"Zero", 0, -3}, ApiCase{"Negative", -21000, -3},
                                            ApiCase{"WellAbove", 26000, 1}),
-                         [](const ::testing::TestParamInfo<ApiCase>& info)
-                         { return std::string(info.param.name); });
+                         aurilex_test::CaseName());
 
 TEST_F(EntryTest, AcceptedInitialisationKeepsTableAndACopyOfThePathAndAsksForResources)
 {
@@ -193,13 +188,8 @@ struct ActionCase
     const char* name;
     int32_t action;
     int32_t answer;
+    friend void PrintTo(const ActionCase& c, std::ostream* os) { *os << c.name; }
 };
-
-// Cases show under their name in test listings.
-void PrintTo(const ActionCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class OtherActions : public EntryTest, public ::testing::WithParamInterface<ActionCase>
 {
@@ -219,8 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Actions, OtherActions,
                          ::testing::Values(ActionCase{"Four", 4, 5}, ActionCase{"Zero", 0, -1},
                                            ActionCase{"Five", 5, -1}, ActionCase{"Seven", 7, -1},
                                            ActionCase{"Negative", -1, -1}),
-                         [](const ::testing::TestParamInfo<ActionCase>& info)
-                         { return std::string(info.param.name); });
+                         aurilex_test::CaseName());
 
 TEST_F(EntryTest, MessagePassesTheLow32BitsOfP1AndTheData)
 {

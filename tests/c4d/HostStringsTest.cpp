@@ -1,5 +1,6 @@
 // The host core's text handling and its table entries for strings, used directly (no SDK).
 
+#include "CaseName.h"
 #include "Host.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,8 @@ struct Utf8Case
     std::string bytes;
     bool valid;
     std::u32string chars;
+    friend void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
 };
-
-// Cases show under their name in test listings.
-void PrintTo(const Utf8Case& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class Utf8Decoding : public ::testing::TestWithParam<Utf8Case>
 {
@@ -60,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"Surrogate", "\xED\xA0\x80", false, U""},
                       Utf8Case{"AboveUnicode", "\xF4\x90\x80\x80", false, U""},
                       Utf8Case{"FiveByteLead", "\xF8\x88\x80\x80\x80", false, U""}),
-    [](const ::testing::TestParamInfo<Utf8Case>& info) { return std::string(info.param.name); });
+    aurilex_test::CaseName());
 
 TEST(ClassicKeyHash, MatchesTheKnownKeysAndCountsHighBytesAsNegative)
 {

@@ -1,6 +1,7 @@
 // Modules loaded from files and driven through their entry, with the host core behind the table.
 
 #include "LoadedModule.h"
+#include "CaseName.h"
 #include "Host.h"
 
 #include <gtest/gtest.h>
@@ -61,13 +62,8 @@ struct ModuleCase
     const char* name;
     const char* path;
     int32_t api;
+    friend void PrintTo(const ModuleCase& c, std::ostream* os) { *os << c.name; }
 };
-
-// Cases show under their name in test listings.
-void PrintTo(const ModuleCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class ModuleLifecycle : public ::testing::TestWithParam<ModuleCase>
 {
@@ -120,7 +116,6 @@ TEST_P(ModuleLifecycle, OnlyTheEntryAndFrameworkRecordsAreVisible)
 INSTANTIATE_TEST_SUITE_P(Flavours, ModuleLifecycle,
                          ::testing::Values(ModuleCase{"R21", TEST_MODULE_R21, 21000},
                                            ModuleCase{"R19", TEST_MODULE_R19, 19053}),
-                         [](const ::testing::TestParamInfo<ModuleCase>& info)
-                         { return std::string(info.param.name); });
+                         aurilex_test::CaseName());
 
 } // namespace

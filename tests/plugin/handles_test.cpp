@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "InterfaceHandles.h"
 
 #include <gtest/gtest.h>
@@ -134,12 +135,8 @@ struct QueryCase
     const char* name;
     int32_t version;
     std::shared_ptr<void> (*query)(IInterfaceProvider* provider, const char* name);
+    friend void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }
 };
-
-void PrintTo(const QueryCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 std::shared_ptr<void> QueryHair(IInterfaceProvider* provider, const char* name)
 {
@@ -229,8 +226,7 @@ const QueryCase kQueryCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Queries, QueryTest, testing::ValuesIn(kQueryCases),
-                         [](const testing::TestParamInfo<QueryCase>& info)
-                         { return std::string(info.param.name); });
+                         aurilex_test::CaseName());
 
 TEST(QueryTypedTest, TypedPointersHaveTheHandlesAddress)
 {

@@ -1,6 +1,8 @@
 // Console print and log of the module, per host flavour.
 
+#include "CaseName.h"
 #include "InProcessHost.h"
+#include "PluginLogLines.h"
 #include "main.h"
 
 #include <gtest/gtest.h>
@@ -44,18 +46,7 @@ protected:
         EXPECT_EQ(m_host.LiveAllocations(), 0);
     }
 
-    /// The lines written by LogMessage: the default logger's in R21, the console's in R19.
-    std::vector<std::string> LogLines() const
-    {
-#if defined(C4D_SDK_R21)
-        std::vector<std::string> lines;
-        for (const Output& output : m_host.LoggerLines())
-            lines.push_back(output.text);
-        return lines;
-#else
-        return m_host.ConsoleLines();
-#endif
-    }
+    std::vector<std::string> LogLines() const { return aurilex_test::PluginLogLines(m_host); }
 
     InProcessHost m_host;
 };
@@ -83,13 +74,8 @@ struct ConsoleCase
     const char* name;
     size_t length;
     size_t printed;
+    friend void PrintTo(const ConsoleCase& c, std::ostream* os) { *os << c.name; }
 };
-
-// Cases show under their name in test listings.
-void PrintTo(const ConsoleCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class ConsoleCut : public PluginText, public ::testing::WithParamInterface<ConsoleCase>
 {
@@ -104,11 +90,12 @@ TEST_P(ConsoleCut, PrintsAtMost1023CharactersWithoutPrefix)
     EXPECT_EQ(lines[0], expansion.substr(0, GetParam().printed));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, ConsoleCut,
-    ::testing::Values(ConsoleCase{"Empty", 0, 0}, ConsoleCase{"Exactly1023", 1023, 1023},
-                      ConsoleCase{"Exactly1024", 1024, 1023}, ConsoleCase{"Longer", 2000, 1023}),
-    [](const ::testing::TestParamInfo<ConsoleCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lengths, ConsoleCut,
+                         ::testing::Values(ConsoleCase{"Empty", 0, 0},
+                                           ConsoleCase{"Exactly1023", 1023, 1023},
+                                           ConsoleCase{"Exactly1024", 1024, 1023},
+                                           ConsoleCase{"Longer", 2000, 1023}),
+                         aurilex_test::CaseName());
 
 TEST_F(PluginText, ConsolePrintGoesToTheConsoleInBothBuilds)
 {
@@ -130,17 +117,24 @@ TEST_F(PluginText, NullFormatWritesNothing)
 
 #if defined(C4D_SDK_R21)
 
+/// An entry of the default logger as the module's main unit writes it: for every audience, with
+/// the default meta data and the location of the call in main.
+void ExpectDefaultLoggerEntryFromMain(const Output& entry)
+{
+    EXPECT_EQ(entry.loggerId, "net.maxon.core.logger.default");
+    EXPECT_EQ(entry.audience, 14);
+    EXPECT_EQ(entry.meta, 1);
+    EXPECT_TRUE(EndsWith(entry.file, "plugin/main.cpp")) << entry.file;
+    EXPECT_GT(entry.line, 0);
+}
+
 TEST_F(PluginText, LogLineReachesTheDefaultLoggerAndNotTheConsole)
 {
     LogMessage("line %d", 1);
     EXPECT_TRUE(m_host.ConsoleLines().empty());
     const auto lines = m_host.LoggerLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].loggerId, "net.maxon.core.logger.default");
-    EXPECT_EQ(lines[0].audience, 14);
-    EXPECT_EQ(lines[0].meta, 1);
-    EXPECT_TRUE(EndsWith(lines[0].file, "plugin/main.cpp")) << lines[0].file;
-    EXPECT_GT(lines[0].line, 0);
+    ExpectDefaultLoggerEntryFromMain(lines[0]);
     EXPECT_EQ(lines[0].text, "--- Aurilex: line 1");
 }
 
@@ -163,9 +157,7 @@ TEST_F(PluginText, LogStringWritesTheStringUnchanged)
     const auto lines = m_host.LoggerLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "100% %s raw");
-    EXPECT_EQ(lines[0].audience, 14);
-    EXPECT_EQ(lines[0].meta, 1);
-    EXPECT_TRUE(EndsWith(lines[0].file, "plugin/main.cpp")) << lines[0].file;
+    ExpectDefaultLoggerEntryFromMain(lines[0]);
     EXPECT_TRUE(m_host.ConsoleLines().empty());
 }
 

@@ -1,7 +1,9 @@
 #include "AurilexHairTranslator.h"
 #include "HairInterfaceLookup.h"
 
+#include "CaseName.h"
 #include "InProcessHost.h"
+#include "PluginLogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +23,7 @@ using aurilex_host::Node;
 class LookupTest : public testing::Test
 {
 protected:
-    /// The plug-in's log lines: the default logger in R21, the console in R19.
-    std::vector<std::string> LogLines() const
-    {
-#if defined(C4D_SDK_R21)
-        std::vector<std::string> lines;
-        for (const aurilex_host::Output& output : host.LoggerLines())
-        {
-            lines.push_back(output.text);
-        }
-        return lines;
-#else
-        return host.ConsoleLines();
-#endif
-    }
+    std::vector<std::string> LogLines() const { return aurilex_test::PluginLogLines(host); }
 
     /// The keys of the named-data messages that reached nodes.
     std::vector<int32_t> SentKeys() const
@@ -110,12 +99,8 @@ struct NoTextCase
     const char* name;
     const char* key;
     std::function<void(aurilex_host::Host&)> fault;
+    friend void PrintTo(const NoTextCase& c, std::ostream* os) { *os << c.name; }
 };
-
-void PrintTo(const NoTextCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class NoKeyTextTest : public LookupTest, public testing::WithParamInterface<NoTextCase>
 {
@@ -144,8 +129,7 @@ const NoTextCase kNoTextCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, NoKeyTextTest, testing::ValuesIn(kNoTextCases),
-                         [](const testing::TestParamInfo<NoTextCase>& info)
-                         { return std::string(info.param.name); });
+                         aurilex_test::CaseName());
 
 TEST_F(LookupTest, KeyWithoutTextFailsTheLookUpAsNoProvider)
 {
@@ -187,12 +171,8 @@ struct FindCase
     std::function<BaseList2D*(aurilex_host::Host&)> make;
     const char* hairError;
     const char* meshError;
+    friend void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
 };
-
-void PrintTo(const FindCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 HairObject& AddHair(aurilex_host::Host& host, aurilex_standin::HairFaults faults = {})
 {
@@ -301,9 +281,7 @@ const FindCase kFindCases[] = {
     {"Complete", [](aurilex_host::Host& h) { return AddHair(h).AsList(); }, "", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Nodes, FindTest, testing::ValuesIn(kFindCases),
-                         [](const testing::TestParamInfo<FindCase>& info)
-                         { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Nodes, FindTest, testing::ValuesIn(kFindCases), aurilex_test::CaseName());
 
 TEST_F(LookupTest, NodeOfAnotherTypeIsNotAskedForNamedData)
 {

@@ -85,6 +85,12 @@ TEST_F(RegistrationTest, EveryMatchingMessageHandsOverOneMoreModule)
     EXPECT_EQ(manager.GetModule(1)->GetTranslatorFactory(), &CreateHairTranslator);
 }
 
+/// Test names may hold no '-': a negative id or version is named "Minus" and its magnitude.
+std::string SignedName(const testing::TestParamInfo<Int32>& info)
+{
+    return info.param < 0 ? "Minus" + std::to_string(-info.param) : std::to_string(info.param);
+}
+
 class MismatchedVersionTest : public RegistrationTest, public testing::WithParamInterface<Int32>
 {
 };
@@ -105,10 +111,7 @@ TEST_P(MismatchedVersionTest, PrintsBothLinesRegistersNothingAndAnswersTrue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, MismatchedVersionTest, testing::Values(13, 15, 0, -14),
-                         [](const testing::TestParamInfo<Int32>& info) {
-                             return info.param < 0 ? "Minus" + std::to_string(-info.param)
-                                                   : std::to_string(info.param);
-                         });
+                         SignedName);
 
 TEST_F(RegistrationTest, ManagerRefusesTheModuleWhenTheRunningIntegrationReportsAnother)
 {
@@ -152,11 +155,7 @@ TEST_P(OtherMessageTest, AnswersFalseWithoutTouchingItsData)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, OtherMessageTest,
-                         testing::Values(1034766, 1033566, 1033569, 0, -1, 1050340),
-                         [](const testing::TestParamInfo<Int32>& info) {
-                             return info.param < 0 ? "Minus" + std::to_string(-info.param)
-                                                   : std::to_string(info.param);
-                         });
+                         testing::Values(1034766, 1033566, 1033569, 0, -1, 1050340), SignedName);
 
 // -- The factory -------------------------------------------------------------------------------
 

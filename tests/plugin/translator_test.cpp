@@ -4,7 +4,9 @@
 #include "AurilexHairTranslator.h"
 #include "HairInterfaceLookup.h"
 
+#include "CaseName.h"
 #include "InProcessHost.h"
+#include "PluginLogLines.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -127,20 +129,7 @@ protected:
         translator.BeginExport();
     }
 
-    /// The plug-in's log lines: the default logger in R21, the console in R19.
-    std::vector<std::string> LogLines() const
-    {
-#if defined(C4D_SDK_R21)
-        std::vector<std::string> lines;
-        for (const aurilex_host::Output& output : host.LoggerLines())
-        {
-            lines.push_back(output.text);
-        }
-        return lines;
-#else
-        return host.ConsoleLines();
-#endif
-    }
+    std::vector<std::string> LogLines() const { return aurilex_test::PluginLogLines(host); }
 
     static std::vector<std::string> InterfaceRequests(HairObject& hair)
     {
@@ -187,10 +176,7 @@ protected:
     }
 
     /// The shape id that the base writes at step 0; 0 until it did.
-    static unsigned Id(const AtNode* node)
-    {
-        return AiNodeGetUInt(node, AtString("id"));
-    }
+    static unsigned Id(const AtNode* node) { return AiNodeGetUInt(node, AtString("id")); }
 
     static std::string Str(const AtNode* node, const char* name)
     {
@@ -229,12 +215,8 @@ struct ModeCase
     const char* name;
     std::optional<Int32> parameter;
     bool generator;
+    friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 };
-
-void PrintTo(const ModeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class ModeTest : public TranslatorTest, public testing::WithParamInterface<ModeCase>
 {
@@ -275,8 +257,7 @@ const ModeCase kModeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Parameter2505, ModeTest, testing::ValuesIn(kModeCases),
-                         [](const testing::TestParamInfo<ModeCase>& info)
-                         { return std::string(info.param.name); });
+                         aurilex_test::CaseName());
 
 TEST_F(TranslatorTest, GeneratorModeLeavesTheMotionOperationsWithoutANodeDoingNothing)
 {
@@ -345,12 +326,8 @@ struct TagCase
     std::optional<Int32> mode;
     float expectedMinPixelWidth;
     const char* expectedMode;
+    friend void PrintTo(const TagCase& c, std::ostream* os) { *os << c.name; }
 };
-
-void PrintTo(const TagCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class TagTest : public TranslatorTest, public testing::WithParamInterface<TagCase>
 {
@@ -399,8 +376,7 @@ const TagCase kTagCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(ArnoldTag, TagTest, testing::ValuesIn(kTagCases),
-                         [](const testing::TestParamInfo<TagCase>& info)
-                         { return std::string(info.param.name); });
+                         aurilex_test::CaseName());
 
 TEST_F(TranslatorTest, CurvesHoldOneKeyWhateverTheKeyCountAndLaterStepsWriteNothing)
 {
@@ -425,12 +401,8 @@ struct FlagCase
     const char* name;
     UInt32 flags;
     bool exportsData;
+    friend void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
 };
-
-void PrintTo(const FlagCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class FlagTest : public TranslatorTest, public testing::WithParamInterface<FlagCase>
 {
@@ -475,8 +447,7 @@ const FlagCase kFlagCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(ExportFlags, FlagTest, testing::ValuesIn(kFlagCases),
-                         [](const testing::TestParamInfo<FlagCase>& info)
-                         { return std::string(info.param.name); });
+                         aurilex_test::CaseName());
 
 // -- Points in Arnold space --------------------------------------------------------------------
 
@@ -495,12 +466,8 @@ struct ScaleCase
 {
     const char* name;
     double sceneScale;
+    friend void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
 };
-
-void PrintTo(const ScaleCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class ScaleTest : public TranslatorTest, public testing::WithParamInterface<ScaleCase>
 {
@@ -535,8 +502,7 @@ const ScaleCase kScaleCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(SceneScale, ScaleTest, testing::ValuesIn(kScaleCases),
-                         [](const testing::TestParamInfo<ScaleCase>& info)
-                         { return std::string(info.param.name); });
+                         aurilex_test::CaseName());
 
 TEST_F(TranslatorTest, UnitScaleKeepsThePointAndGivesZeroZAsNegativeZero)
 {
@@ -573,12 +539,8 @@ struct ChangeFlagCase
     Int32 flag;
     bool generator;
     UInt32 expected;
+    friend void PrintTo(const ChangeFlagCase& c, std::ostream* os) { *os << c.name; }
 };
-
-void PrintTo(const ChangeFlagCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class ChangeFlagTest : public TranslatorTest, public testing::WithParamInterface<ChangeFlagCase>
 {
@@ -616,8 +578,7 @@ const ChangeFlagCase kChangeFlagCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(NewHairData, ChangeFlagTest, testing::ValuesIn(kChangeFlagCases),
-                         [](const testing::TestParamInfo<ChangeFlagCase>& info)
-                         { return std::string(info.param.name); });
+                         aurilex_test::CaseName());
 
 TEST_F(TranslatorTest, BaseChangesStandBesideTheHairFlag)
 {
@@ -668,12 +629,8 @@ struct HairMissingCase
     UInt32 flags;
     size_t prepareLines;
     size_t stepLines;
+    friend void PrintTo(const HairMissingCase& c, std::ostream* os) { *os << c.name; }
 };
-
-void PrintTo(const HairMissingCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class HairMissingTest : public TranslatorTest, public testing::WithParamInterface<HairMissingCase>
 {
@@ -709,8 +666,7 @@ const HairMissingCase kHairMissingCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(NoHairInterface, HairMissingTest, testing::ValuesIn(kHairMissingCases),
-                         [](const testing::TestParamInfo<HairMissingCase>& info)
-                         { return std::string(info.param.name); });
+                         aurilex_test::CaseName());
 
 TEST_F(TranslatorTest, DistributionMeshGoesBackBeforeTheHairAtTheEndOfEachCall)
 {
