@@ -661,6 +661,32 @@ TEST_F(ExportFixture, OrientationsFollowTheChainOfFramesAlongTheStrand)
     EXPECT_THAT(session.Errors(), IsEmpty());
 }
 
+// Directions along no axis, so that every bit rests on the single-precision rules: the direction
+// is multiplied by the reciprocal of its length, X is divided by its length, and each frame takes
+// the previous frame's Y axis as up. Worked out operation by operation from those rules.
+TEST_F(ExportFixture, OrientationsOfABentStrandMatchTheirWorkedOutBits)
+{
+    HairDesc desc;
+    StrandDesc strand;
+    // Directions (0, 1, 6), (3, 0, 4), (0, 4, 3); the last point looks back along (0, 4, 3).
+    strand.points = {Vector3(1, 2, 3), Vector3(1, 3, 9), Vector3(4, 3, 13), Vector3(4, 7, 16)};
+    desc.strands = {strand};
+    StandInHair standIn(desc);
+    Bind(standIn);
+    Setup(CatmullRom, Oriented);
+    Step();
+    // Up (0, 1, 0): the repeated first point gets X (1, 0, 0), Y (0, 0.986393929, -0.164398983),
+    // and with that Y as up the first point X (1, -0, 0). The last two points share a direction,
+    // yet differ in the last bit, as each starts from the Y axis before it; the repeated last
+    // point copies the last.
+    EXPECT_THAT(Vectors(exporter.OrientationsArray()),
+                ElementsAre(Bv(1, 0, 0), Bv(1, -0.0f, 0),
+                            Bv(0.796029747f, -0.0995037183f, -0.597022355f),
+                            Bv(0.992465258f, -0.0735159516f, 0.0980212614f),
+                            Bv(0.992465317f, -0.0735159516f, 0.0980212688f),
+                            Bv(0.992465317f, -0.0735159516f, 0.0980212688f)));
+}
+
 struct UpVectorCase
 {
     const char* name;
