@@ -362,10 +362,13 @@ private:
         return point;
     }
 
+    // A local for the converted point: handing the virtual conversion an address inside the
+    // writer would make every running index be reloaded after each call.
     void WritePoint(uint64_t r, const Vector3& point)
     {
-        exporter_.ConvertPoint(point, converted_, scale_);
-        AiArraySetVec(points_, static_cast<uint32_t>(pointBase_ + r), converted_);
+        AtVector converted;
+        exporter_.ConvertPoint(point, converted, scale_);
+        AiArraySetVec(points_, static_cast<uint32_t>(pointBase_ + r), converted);
     }
 
     // Orientations come from the hair's own points: neither scaled nor converted.
@@ -440,7 +443,6 @@ private:
     uint32_t radiusCount_ = 0;
     std::vector<Vector3> strandPoints_;
     std::vector<float> widths_;
-    AtVector converted_{0.0f, 0.0f, 0.0f};
     uint64_t r_ = 0; // points written in this key, repeated points included
     uint64_t q_ = 0; // radii written, one per hair point
 };
