@@ -246,6 +246,21 @@ protected:
     }
     AtArray* Array(const char* name) const { return AiNodeGetArray(node, AtString(name)); }
     std::string Str(const char* name) const { return AiNodeGetStr(node, AtString(name)).c_str(); }
+    // The orientations that set-up and step 0 give one oriented Catmull-Rom strand without frame
+    // or rotation, whose up vector is therefore (0, 1, 0).
+    std::vector<BitVector> OrientationsOf(const std::vector<Vector3>& points)
+    {
+        HairDesc desc;
+        desc.strands.resize(1);
+        desc.strands[0].points = points;
+        StandInHair standIn(desc);
+        Bind(standIn);
+        Setup(CatmullRom, Oriented);
+        Step();
+        exporter.SetHairInterface(nullptr);
+        exporter.SetDistributionMeshInterface(nullptr);
+        return Vectors(Array("orientations"));
+    }
 
     ArnoldSession session;
     AtNode* node = session.NewNode();
@@ -645,19 +660,12 @@ TEST_F(ExportFixture, PlainConversionOnlyScales)
 // each frame's X axis is exact.
 TEST_F(ExportFixture, OrientationsFollowTheChainOfFramesAlongTheStrand)
 {
-    HairDesc desc;
-    StrandDesc strand;
-    strand.points = {Vector3(0, 0, 0), Vector3(2, 0, 0), Vector3(2, 0, 3), Vector3(2, 4, 3)};
-    desc.strands = {strand};
-    StandInHair standIn(desc);
-    Bind(standIn);
-    Setup(CatmullRom, Oriented);
-    Step();
+    const std::vector<BitVector> orientations =
+        OrientationsOf({Vector3(0, 0, 0), Vector3(2, 0, 0), Vector3(2, 0, 3), Vector3(2, 4, 3)});
     // up (0, 1, 0); directions +x, +x, +z (up now (-0, 1, 0), so X (1, 0, -0)), +y (parallel to
     // up: the perpendicular (-1, 0, 0)), then +y from the previous point with up (0, -0, 1).
-    EXPECT_THAT(Vectors(exporter.OrientationsArray()),
-                ElementsAre(Bv(0, 0, -1), Bv(0, 0, -1), Bv(1, 0, -0.0f), Bv(-1, 0, 0), Bv(-1, 0, 0),
-                            Bv(-1, 0, 0)));
+    EXPECT_THAT(orientations, ElementsAre(Bv(0, 0, -1), Bv(0, 0, -1), Bv(1, 0, -0.0f), Bv(-1, 0, 0),
+                                          Bv(-1, 0, 0), Bv(-1, 0, 0)));
     EXPECT_THAT(session.Errors(), IsEmpty());
 }
 
@@ -666,25 +674,18 @@ TEST_F(ExportFixture, OrientationsFollowTheChainOfFramesAlongTheStrand)
 // the previous frame's Y axis as up. Worked out operation by operation from those rules.
 TEST_F(ExportFixture, OrientationsOfABentStrandMatchTheirWorkedOutBits)
 {
-    HairDesc desc;
-    StrandDesc strand;
     // Directions (0, 1, 6), (3, 0, 4), (0, 4, 3); the last point looks back along (0, 4, 3).
-    strand.points = {Vector3(1, 2, 3), Vector3(1, 3, 9), Vector3(4, 3, 13), Vector3(4, 7, 16)};
-    desc.strands = {strand};
-    StandInHair standIn(desc);
-    Bind(standIn);
-    Setup(CatmullRom, Oriented);
-    Step();
+    const std::vector<BitVector> orientations =
+        OrientationsOf({Vector3(1, 2, 3), Vector3(1, 3, 9), Vector3(4, 3, 13), Vector3(4, 7, 16)});
     // Up (0, 1, 0): the repeated first point gets X (1, 0, 0), Y (0, 0.986393929, -0.164398983),
     // and with that Y as up the first point X (1, -0, 0). The last two points share a direction,
     // yet differ in the last bit, as each starts from the Y axis before it; the repeated last
     // point copies the last.
-    EXPECT_THAT(Vectors(exporter.OrientationsArray()),
-                ElementsAre(Bv(1, 0, 0), Bv(1, -0.0f, 0),
-                            Bv(0.796029747f, -0.0995037183f, -0.597022355f),
-                            Bv(0.992465258f, -0.0735159516f, 0.0980212614f),
-                            Bv(0.992465317f, -0.0735159516f, 0.0980212688f),
-                            Bv(0.992465317f, -0.0735159516f, 0.0980212688f)));
+    EXPECT_THAT(orientations, ElementsAre(Bv(1, 0, 0), Bv(1, -0.0f, 0),
+                                          Bv(0.796029747f, -0.0995037183f, -0.597022355f),
+                                          Bv(0.992465258f, -0.0735159516f, 0.0980212614f),
+                                          Bv(0.992465317f, -0.0735159516f, 0.0980212688f),
+                                          Bv(0.992465317f, -0.0735159516f, 0.0980212688f)));
 }
 
 struct UpVectorCase
