@@ -11,29 +11,13 @@ constexpr uint32_t kPoisonFloat = 0x7FC0DEADu; // a quiet NaN
 constexpr uint32_t kPoisonInt = 0xDEADBEEFu;
 constexpr unsigned char kPoisonByte = 0xDE;
 
-bool HasFloatComponents(uint8_t type)
-{
-    switch (type)
-    {
-    case AI_TYPE_FLOAT:
-    case AI_TYPE_RGB:
-    case AI_TYPE_RGBA:
-    case AI_TYPE_VECTOR:
-    case AI_TYPE_VECTOR2:
-    case AI_TYPE_MATRIX:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void Poison(AtArray& a, size_t bytes)
 {
     unsigned char* p = a.data.get();
-    if (HasFloatComponents(a.type) || a.type == AI_TYPE_INT || a.type == AI_TYPE_UINT ||
-        a.type == AI_TYPE_ENUM)
+    const bool floats = ai_layer::HasFloatComponents(a.type);
+    if (floats || a.type == AI_TYPE_INT || a.type == AI_TYPE_UINT || a.type == AI_TYPE_ENUM)
     {
-        const uint32_t word = HasFloatComponents(a.type) ? kPoisonFloat : kPoisonInt;
+        const uint32_t word = floats ? kPoisonFloat : kPoisonInt;
         for (size_t o = 0; o + 4 <= bytes; o += 4)
         {
             std::memcpy(p + o, &word, 4);
@@ -95,29 +79,60 @@ bool Check(const AtArray* a, uint32_t i, uint8_t accessType, const char* functio
     return true;
 }
 
+// How an element of an accessor's type lies in the array. Booleans are stored as bytes, so that
+// a poisoned element reads as true rather than as an invalid bool.
 template <typename T>
-bool Set(AtArray* a, uint32_t i, const T& value, uint8_t type, const char* function,
-         const char* file, int line)
+struct Stored
+{
+    using type = T;
+};
+template <>
+struct Stored<bool>
+{
+    using type = uint8_t;
+};
+
+template <typename T>
+bool Set(AtArray* a, uint32_t i, T value, uint8_t type, const char* function, const char* file,
+         int line)
 {
     if (!Check(a, i, type, function, file, line))
     {
         return false;
     }
-    std::memcpy(a->data.get() + static_cast<size_t>(i) * sizeof(T), &value, sizeof(T));
+    const auto stored = static_cast<typename Stored<T>::type>(value);
+    std::memcpy(a->data.get() + static_cast<size_t>(i) * sizeof(stored), &stored, sizeof(stored));
     return true;
 }
 
 template <typename T>
 T Get(const AtArray* a, uint32_t i, uint8_t type, const char* function, const char* file, int line)
 {
-    T value{};
+    typename Stored<T>::type stored{};
     if (Check(a, i, type, function, file, line))
     {
-        std::memcpy(&value, a->data.get() + static_cast<size_t>(i) * sizeof(T), sizeof(T));
+        std::memcpy(&stored, a->data.get() + static_cast<size_t>(i) * sizeof(stored),
+                    sizeof(stored));
     }
-    return value;
+    return static_cast<T>(stored);
 }
 } // namespace
+
+bool ai_layer::HasFloatComponents(uint8_t type)
+{
+    switch (type)
+    {
+    case AI_TYPE_FLOAT:
+    case AI_TYPE_RGB:
+    case AI_TYPE_RGBA:
+    case AI_TYPE_VECTOR:
+    case AI_TYPE_VECTOR2:
+    case AI_TYPE_MATRIX:
+        return true;
+    default:
+        return false;
+    }
+}
 
 size_t ai_layer::ElementSize(uint8_t type)
 {
@@ -281,94 +296,25 @@ AI_API void* AiArrayMap(AtArray* array)
 
 AI_API void AiArrayUnmap(AtArray*) {}
 
-AI_API bool AiArraySetByteFunc(AtArray* a, uint32_t i, uint8_t val, const char* file, int line)
-{
-    return Set(a, i, val, AI_TYPE_BYTE, "AiArraySetByte", file, line);
-}
+// Every typed accessor pair differs only in its element type and type code.
+#define AI_LAYER_ARRAY_ACCESSORS(Name, T, typeCode)                                                \
+    AI_API bool AiArraySet##Name##Func(AtArray* a, uint32_t i, T val, const char* file, int line)  \
+    {                                                                                              \
+        return Set<T>(a, i, val, typeCode, "AiArraySet" #Name, file, line);                        \
+    }                                                                                              \
+    AI_API T AiArrayGet##Name##Func(const AtArray* a, uint32_t i, const char* file, int line)      \
+    {                                                                                              \
+        return Get<T>(a, i, typeCode, "AiArrayGet" #Name, file, line);                             \
+    }
 
-AI_API bool AiArraySetIntFunc(AtArray* a, uint32_t i, int val, const char* file, int line)
-{
-    return Set(a, i, val, AI_TYPE_INT, "AiArraySetInt", file, line);
-}
+AI_LAYER_ARRAY_ACCESSORS(Byte, uint8_t, AI_TYPE_BYTE)
+AI_LAYER_ARRAY_ACCESSORS(Int, int, AI_TYPE_INT)
+AI_LAYER_ARRAY_ACCESSORS(UInt, unsigned, AI_TYPE_UINT)
+AI_LAYER_ARRAY_ACCESSORS(Bool, bool, AI_TYPE_BOOLEAN)
+AI_LAYER_ARRAY_ACCESSORS(Flt, float, AI_TYPE_FLOAT)
+AI_LAYER_ARRAY_ACCESSORS(RGB, AtRGB, AI_TYPE_RGB)
+AI_LAYER_ARRAY_ACCESSORS(Vec, AtVector, AI_TYPE_VECTOR)
+AI_LAYER_ARRAY_ACCESSORS(Vec2, AtVector2, AI_TYPE_VECTOR2)
+AI_LAYER_ARRAY_ACCESSORS(Mtx, AtMatrix, AI_TYPE_MATRIX)
 
-AI_API bool AiArraySetUIntFunc(AtArray* a, uint32_t i, unsigned val, const char* file, int line)
-{
-    return Set(a, i, val, AI_TYPE_UINT, "AiArraySetUInt", file, line);
-}
-
-AI_API bool AiArraySetBoolFunc(AtArray* a, uint32_t i, bool val, const char* file, int line)
-{
-    const uint8_t byte = val ? 1 : 0;
-    return Set(a, i, byte, AI_TYPE_BOOLEAN, "AiArraySetBool", file, line);
-}
-
-AI_API bool AiArraySetFltFunc(AtArray* a, uint32_t i, float val, const char* file, int line)
-{
-    return Set(a, i, val, AI_TYPE_FLOAT, "AiArraySetFlt", file, line);
-}
-
-AI_API bool AiArraySetRGBFunc(AtArray* a, uint32_t i, AtRGB val, const char* file, int line)
-{
-    return Set(a, i, val, AI_TYPE_RGB, "AiArraySetRGB", file, line);
-}
-
-AI_API bool AiArraySetVecFunc(AtArray* a, uint32_t i, AtVector val, const char* file, int line)
-{
-    return Set(a, i, val, AI_TYPE_VECTOR, "AiArraySetVec", file, line);
-}
-
-AI_API bool AiArraySetVec2Func(AtArray* a, uint32_t i, AtVector2 val, const char* file, int line)
-{
-    return Set(a, i, val, AI_TYPE_VECTOR2, "AiArraySetVec2", file, line);
-}
-
-AI_API bool AiArraySetMtxFunc(AtArray* a, uint32_t i, AtMatrix val, const char* file, int line)
-{
-    return Set(a, i, val, AI_TYPE_MATRIX, "AiArraySetMtx", file, line);
-}
-
-AI_API uint8_t AiArrayGetByteFunc(const AtArray* a, uint32_t i, const char* file, int line)
-{
-    return Get<uint8_t>(a, i, AI_TYPE_BYTE, "AiArrayGetByte", file, line);
-}
-
-AI_API int AiArrayGetIntFunc(const AtArray* a, uint32_t i, const char* file, int line)
-{
-    return Get<int>(a, i, AI_TYPE_INT, "AiArrayGetInt", file, line);
-}
-
-AI_API unsigned AiArrayGetUIntFunc(const AtArray* a, uint32_t i, const char* file, int line)
-{
-    return Get<unsigned>(a, i, AI_TYPE_UINT, "AiArrayGetUInt", file, line);
-}
-
-AI_API bool AiArrayGetBoolFunc(const AtArray* a, uint32_t i, const char* file, int line)
-{
-    // Stored as a byte: a poisoned element reads as true rather than as an invalid bool.
-    return Get<uint8_t>(a, i, AI_TYPE_BOOLEAN, "AiArrayGetBool", file, line) != 0;
-}
-
-AI_API float AiArrayGetFltFunc(const AtArray* a, uint32_t i, const char* file, int line)
-{
-    return Get<float>(a, i, AI_TYPE_FLOAT, "AiArrayGetFlt", file, line);
-}
-
-AI_API AtRGB AiArrayGetRGBFunc(const AtArray* a, uint32_t i, const char* file, int line)
-{
-    return Get<AtRGB>(a, i, AI_TYPE_RGB, "AiArrayGetRGB", file, line);
-}
-
-AI_API AtVector AiArrayGetVecFunc(const AtArray* a, uint32_t i, const char* file, int line)
-{
-    return Get<AtVector>(a, i, AI_TYPE_VECTOR, "AiArrayGetVec", file, line);
-}
-
-AI_API AtVector2 AiArrayGetVec2Func(const AtArray* a, uint32_t i, const char* file, int line)
-{
-    return Get<AtVector2>(a, i, AI_TYPE_VECTOR2, "AiArrayGetVec2", file, line);
-}
-
-AI_API AtMatrix AiArrayGetMtxFunc(const AtArray* a, uint32_t i, const char* file, int line)
-{
-    return Get<AtMatrix>(a, i, AI_TYPE_MATRIX, "AiArrayGetMtx", file, line);
-}
+#undef AI_LAYER_ARRAY_ACCESSORS

@@ -83,6 +83,14 @@ void AppendUnsigned(std::string& out, unsigned value)
 // Appends one element of the given type, read from raw storage.
 void AppendElement(std::string& out, uint8_t type, const unsigned char* p)
 {
+    if (ai_layer::HasFloatComponents(type))
+    {
+        float f[16];
+        const size_t size = ai_layer::ElementSize(type);
+        std::memcpy(f, p, size);
+        AppendFloats(out, f, static_cast<int>(size / sizeof(float)));
+        return;
+    }
     switch (type)
     {
     case AI_TYPE_BYTE:
@@ -112,19 +120,6 @@ void AppendElement(std::string& out, uint8_t type, const unsigned char* p)
         unsigned u;
         std::memcpy(&u, p, sizeof(u));
         AppendUnsigned(out, u);
-        break;
-    }
-    case AI_TYPE_FLOAT:
-    case AI_TYPE_RGB:
-    case AI_TYPE_RGBA:
-    case AI_TYPE_VECTOR:
-    case AI_TYPE_VECTOR2:
-    case AI_TYPE_MATRIX:
-    {
-        float f[16];
-        const size_t size = ai_layer::ElementSize(type);
-        std::memcpy(f, p, size);
-        AppendFloats(out, f, static_cast<int>(size / sizeof(float)));
         break;
     }
     case AI_TYPE_STRING:

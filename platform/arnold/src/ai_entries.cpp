@@ -6,6 +6,7 @@
 
 namespace
 {
+using ai_layer::Pod;
 using ai_layer::Value;
 
 Value Zero()
@@ -34,39 +35,27 @@ public:
     }
     EntryBuilder& Byte(const char* name, uint8_t value)
     {
-        Value v = Zero();
-        v.pod.byte = value;
-        return Add(name, AI_TYPE_BYTE, v);
+        return Plain(name, AI_TYPE_BYTE, &Pod::byte, value);
     }
     EntryBuilder& Int(const char* name, int value)
     {
-        Value v = Zero();
-        v.pod.i = value;
-        return Add(name, AI_TYPE_INT, v);
+        return Plain(name, AI_TYPE_INT, &Pod::i, value);
     }
     EntryBuilder& UInt(const char* name, unsigned value)
     {
-        Value v = Zero();
-        v.pod.u = value;
-        return Add(name, AI_TYPE_UINT, v);
+        return Plain(name, AI_TYPE_UINT, &Pod::u, value);
     }
     EntryBuilder& Bool(const char* name, bool value)
     {
-        Value v = Zero();
-        v.pod.b = value;
-        return Add(name, AI_TYPE_BOOLEAN, v);
+        return Plain(name, AI_TYPE_BOOLEAN, &Pod::b, value);
     }
     EntryBuilder& Flt(const char* name, float value)
     {
-        Value v = Zero();
-        v.pod.f = value;
-        return Add(name, AI_TYPE_FLOAT, v);
+        return Plain(name, AI_TYPE_FLOAT, &Pod::f, value);
     }
     EntryBuilder& RGB(const char* name, float r, float g, float b)
     {
-        Value v = Zero();
-        v.pod.rgb = AtRGB{r, g, b};
-        return Add(name, AI_TYPE_RGB, v);
+        return Plain(name, AI_TYPE_RGB, &Pod::rgb, AtRGB{r, g, b});
     }
     EntryBuilder& Node(const char* name) { return Add(name, AI_TYPE_NODE, Zero()); }
     EntryBuilder& Enum(const char* name, std::initializer_list<const char*> values, int index)
@@ -76,9 +65,7 @@ public:
         {
             EnumTables().back().push_back(AtString(text));
         }
-        Value v = Zero();
-        v.pod.i = index;
-        Add(name, AI_TYPE_ENUM, v);
+        Plain(name, AI_TYPE_ENUM, &Pod::i, index);
         entry_.params.back().slot.enumValues = &EnumTables().back();
         return *this;
     }
@@ -120,6 +107,15 @@ private:
     {
         static auto* tables = new std::deque<std::vector<AtString>>();
         return *tables;
+    }
+
+    // A parameter whose default is one plain member; the rest of the value stays zero.
+    template <typename T>
+    EntryBuilder& Plain(const char* name, uint8_t type, T Pod::*member, T value)
+    {
+        Value v = Zero();
+        v.pod.*member = value;
+        return Add(name, type, v);
     }
 
     EntryBuilder& Add(const char* name, uint8_t type, const Value& value)
@@ -221,14 +217,8 @@ AI_API const AtParamEntry* AiNodeEntryLookUpParameter(const AtNodeEntry* entry,
     {
         return nullptr;
     }
-    for (const AtParamEntry& p : entry->params)
-    {
-        if (p.slot.name == param)
-        {
-            return &p;
-        }
-    }
-    return nullptr;
+    const size_t index = ai_layer::IndexOfName(entry->params, param);
+    return index < entry->params.size() ? &entry->params[index] : nullptr;
 }
 
 AI_API AtString AiParamGetName(const AtParamEntry* param)

@@ -23,27 +23,33 @@ namespace ai_layer
 
 /// Bytes per element of a type code; 0 for codes that arrays cannot hold.
 size_t ElementSize(uint8_t type);
+/// Whether elements of the type code are made of floats (FLOAT, RGB, RGBA, VECTOR, VECTOR2,
+/// MATRIX).
+bool HasFloatComponents(uint8_t type);
 /// The .ass name of a type code ("VECTOR"); "?" for unknown codes.
 const char* TypeName(uint8_t type);
 /// Logs a formatted message at the given severity.
 void Log(int severity, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+/// The plain part of a parameter value; which member is meaningful follows from the type.
+union Pod
+{
+    uint8_t byte;
+    int i;
+    unsigned u;
+    bool b;
+    float f;
+    AtVector v;
+    AtVector2 v2;
+    AtRGB rgb;
+    AtMatrix m;
+    void* ptr; // POINTER and NODE
+};
+
 /// One parameter value. Which member is meaningful follows from the parameter's type.
 struct Value
 {
-    union
-    {
-        uint8_t byte;
-        int i;
-        unsigned u;
-        bool b;
-        float f;
-        AtVector v;
-        AtVector2 v2;
-        AtRGB rgb;
-        AtMatrix m;
-        void* ptr; // POINTER and NODE
-    } pod;
+    Pod pod;
     AtString str;
     AtArray* array = nullptr; // owned by the node
 };
@@ -99,6 +105,30 @@ struct AtUniverse
 
 namespace ai_layer
 {
+inline const Slot& SlotOf(const AtParamEntry& entry)
+{
+    return entry.slot;
+}
+inline const Slot& SlotOf(const std::unique_ptr<AtUserParamEntry>& entry)
+{
+    return entry->slot;
+}
+
+/// The index of the parameter or user data named `name` in a node type's or a node's list;
+/// the list's size when there is none.
+template <typename Entries>
+size_t IndexOfName(const Entries& entries, const AtString name)
+{
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (SlotOf(entries[i]).name == name)
+        {
+            return i;
+        }
+    }
+    return entries.size();
+}
+
 /// The built-in node types, in a fixed order.
 const std::vector<AtNodeEntry>& NodeEntries();
 /// Frees a node's arrays and the node.

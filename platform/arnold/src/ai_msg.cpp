@@ -94,29 +94,22 @@ void ai_layer::Log(int severity, const char* format, ...)
     va_end(args);
 }
 
-AI_API void AiMsgInfo(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    Emit(AI_SEVERITY_INFO, format, args);
-    va_end(args);
-}
+// A C variadic list cannot be handed on, so each entry opens its own; they differ only in the
+// severity.
+#define AI_LAYER_MSG_ENTRY(function, severity)                                                     \
+    AI_API void function(const char* format, ...)                                                  \
+    {                                                                                              \
+        va_list args;                                                                              \
+        va_start(args, format);                                                                    \
+        Emit(severity, format, args);                                                              \
+        va_end(args);                                                                              \
+    }
 
-AI_API void AiMsgWarning(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    Emit(AI_SEVERITY_WARNING, format, args);
-    va_end(args);
-}
+AI_LAYER_MSG_ENTRY(AiMsgInfo, AI_SEVERITY_INFO)
+AI_LAYER_MSG_ENTRY(AiMsgWarning, AI_SEVERITY_WARNING)
+AI_LAYER_MSG_ENTRY(AiMsgError, AI_SEVERITY_ERROR)
 
-AI_API void AiMsgError(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    Emit(AI_SEVERITY_ERROR, format, args);
-    va_end(args);
-}
+#undef AI_LAYER_MSG_ENTRY
 
 AI_API unsigned AiMsgRegisterCallback(AtMsgExtendedCallBack cb, int mask, void* user_ptr)
 {

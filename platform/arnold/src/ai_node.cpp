@@ -7,6 +7,7 @@
 
 namespace
 {
+using ai_layer::Pod;
 using ai_layer::Slot;
 using ai_layer::Value;
 
@@ -36,27 +37,17 @@ struct Ref
 bool Find(const AtNode* node, const AtString param, Ref& ref)
 {
     const auto& params = node->entry->params;
-    for (size_t i = 0; i < params.size(); ++i)
+    const size_t i = ai_layer::IndexOfName(params, param);
+    if (i < params.size())
     {
-        if (params[i].slot.name == param)
-        {
-            ref.slot = &params[i].slot;
-            ref.value = const_cast<Value*>(&node->values[i]);
-            ref.user = false;
-            ref.index = i;
-            return true;
-        }
+        ref = Ref{&params[i].slot, const_cast<Value*>(&node->values[i]), false, i};
+        return true;
     }
-    for (size_t i = 0; i < node->userEntries.size(); ++i)
+    const size_t u = ai_layer::IndexOfName(node->userEntries, param);
+    if (u < node->userEntries.size())
     {
-        if (node->userEntries[i]->slot.name == param)
-        {
-            ref.slot = &node->userEntries[i]->slot;
-            ref.value = const_cast<Value*>(&node->userValues[i]);
-            ref.user = true;
-            ref.index = i;
-            return true;
-        }
+        ref = Ref{&node->userEntries[u]->slot, const_cast<Value*>(&node->userValues[u]), true, u};
+        return true;
     }
     return false;
 }
@@ -114,26 +105,30 @@ bool Lookup(const AtNode* node, const AtString param, uint8_t type, const char* 
     return true;
 }
 
-template <typename Store>
-void SetValue(AtNode* node, const AtString param, uint8_t type, const char* function, Store store)
+// Sets a parameter whose value is one plain member.
+template <typename T>
+void SetPlain(AtNode* node, const AtString param, uint8_t type, const char* function,
+              T Pod::*member, T value)
 {
     Ref ref;
     if (Lookup(node, param, type, function, AI_SEVERITY_ERROR, ref))
     {
-        store(*ref.value);
+        ref.value->pod.*member = value;
         MarkSet(node, ref);
     }
 }
 
-template <typename T, typename Load>
-T GetValue(const AtNode* node, const AtString param, uint8_t type, const char* function, Load load)
+// Reads a parameter whose value is one plain member; zero when it cannot be read.
+template <typename T>
+T GetPlain(const AtNode* node, const AtString param, uint8_t type, const char* function,
+           T Pod::*member)
 {
     Ref ref;
     if (!Lookup(node, param, type, function, AI_SEVERITY_WARNING, ref))
     {
         return T{};
     }
-    return load(*ref.value);
+    return ref.value->pod.*member;
 }
 
 std::string Lower(const std::string& text)
@@ -482,14 +477,8 @@ AI_API const AtUserParamEntry* AiNodeLookUpUserParameter(const AtNode* node, con
     {
         return nullptr;
     }
-    for (const auto& entry : node->userEntries)
-    {
-        if (entry->slot.name == param)
-        {
-            return entry.get();
-        }
-    }
-    return nullptr;
+    const size_t index = ai_layer::IndexOfName(node->userEntries, param);
+    return index < node->userEntries.size() ? node->userEntries[index].get() : nullptr;
 }
 
 AI_API AtString AiUserParamGetName(const AtUserParamEntry* entry)
@@ -574,51 +563,42 @@ AI_API void AiNodeSetInt(AtNode* node, const AtString param, int value)
 
 AI_API void AiNodeSetUInt(AtNode* node, const AtString param, unsigned value)
 {
-    SetValue(node, param, AI_TYPE_UINT, "AiNodeSetUInt", [&](Value& v) { v.pod.u = value; });
+    SetPlain(node, param, AI_TYPE_UINT, "AiNodeSetUInt", &Pod::u, value);
 }
 
 AI_API void AiNodeSetBool(AtNode* node, const AtString param, bool value)
 {
-    SetValue(node, param, AI_TYPE_BOOLEAN, "AiNodeSetBool", [&](Value& v) { v.pod.b = value; });
+    SetPlain(node, param, AI_TYPE_BOOLEAN, "AiNodeSetBool", &Pod::b, value);
 }
 
 AI_API void AiNodeSetByte(AtNode* node, const AtString param, uint8_t value)
 {
-    SetValue(node, param, AI_TYPE_BYTE, "AiNodeSetByte", [&](Value& v) { v.pod.byte = value; });
+    SetPlain(node, param, AI_TYPE_BYTE, "AiNodeSetByte", &Pod::byte, value);
 }
 
 AI_API void AiNodeSetFlt(AtNode* node, const AtString param, float value)
 {
-    SetValue(node, param, AI_TYPE_FLOAT, "AiNodeSetFlt", [&](Value& v) { v.pod.f = value; });
+    SetPlain(node, param, AI_TYPE_FLOAT, "AiNodeSetFlt", &Pod::f, value);
 }
 
 AI_API void AiNodeSetVec(AtNode* node, const AtString param, float x, float y, float z)
 {
-    SetValue(node, param, AI_TYPE_VECTOR, "AiNodeSetVec",
-             [&](Value& v) {
-                 v.pod.v = AtVector{x, y, z};
-             });
+    SetPlain(node, param, AI_TYPE_VECTOR, "AiNodeSetVec", &Pod::v, AtVector{x, y, z});
 }
 
 AI_API void AiNodeSetVec2(AtNode* node, const AtString param, float x, float y)
 {
-    SetValue(node, param, AI_TYPE_VECTOR2, "AiNodeSetVec2",
-             [&](Value& v) {
-                 v.pod.v2 = AtVector2{x, y};
-             });
+    SetPlain(node, param, AI_TYPE_VECTOR2, "AiNodeSetVec2", &Pod::v2, AtVector2{x, y});
 }
 
 AI_API void AiNodeSetRGB(AtNode* node, const AtString param, float r, float g, float b)
 {
-    SetValue(node, param, AI_TYPE_RGB, "AiNodeSetRGB",
-             [&](Value& v) {
-                 v.pod.rgb = AtRGB{r, g, b};
-             });
+    SetPlain(node, param, AI_TYPE_RGB, "AiNodeSetRGB", &Pod::rgb, AtRGB{r, g, b});
 }
 
 AI_API void AiNodeSetMatrix(AtNode* node, const AtString param, AtMatrix value)
 {
-    SetValue(node, param, AI_TYPE_MATRIX, "AiNodeSetMatrix", [&](Value& v) { v.pod.m = value; });
+    SetPlain(node, param, AI_TYPE_MATRIX, "AiNodeSetMatrix", &Pod::m, value);
 }
 
 AI_API void AiNodeSetPtr(AtNode* node, const AtString param, void* value)
@@ -703,56 +683,47 @@ AI_API AtString AiNodeGetStr(const AtNode* node, const AtString param)
 
 AI_API int AiNodeGetInt(const AtNode* node, const AtString param)
 {
-    return GetValue<int>(node, param, AI_TYPE_INT, "AiNodeGetInt",
-                         [](const Value& v) { return v.pod.i; });
+    return GetPlain(node, param, AI_TYPE_INT, "AiNodeGetInt", &Pod::i);
 }
 
 AI_API unsigned AiNodeGetUInt(const AtNode* node, const AtString param)
 {
-    return GetValue<unsigned>(node, param, AI_TYPE_UINT, "AiNodeGetUInt",
-                              [](const Value& v) { return v.pod.u; });
+    return GetPlain(node, param, AI_TYPE_UINT, "AiNodeGetUInt", &Pod::u);
 }
 
 AI_API bool AiNodeGetBool(const AtNode* node, const AtString param)
 {
-    return GetValue<bool>(node, param, AI_TYPE_BOOLEAN, "AiNodeGetBool",
-                          [](const Value& v) { return v.pod.b; });
+    return GetPlain(node, param, AI_TYPE_BOOLEAN, "AiNodeGetBool", &Pod::b);
 }
 
 AI_API uint8_t AiNodeGetByte(const AtNode* node, const AtString param)
 {
-    return GetValue<uint8_t>(node, param, AI_TYPE_BYTE, "AiNodeGetByte",
-                             [](const Value& v) { return v.pod.byte; });
+    return GetPlain(node, param, AI_TYPE_BYTE, "AiNodeGetByte", &Pod::byte);
 }
 
 AI_API float AiNodeGetFlt(const AtNode* node, const AtString param)
 {
-    return GetValue<float>(node, param, AI_TYPE_FLOAT, "AiNodeGetFlt",
-                           [](const Value& v) { return v.pod.f; });
+    return GetPlain(node, param, AI_TYPE_FLOAT, "AiNodeGetFlt", &Pod::f);
 }
 
 AI_API AtVector AiNodeGetVec(const AtNode* node, const AtString param)
 {
-    return GetValue<AtVector>(node, param, AI_TYPE_VECTOR, "AiNodeGetVec",
-                              [](const Value& v) { return v.pod.v; });
+    return GetPlain(node, param, AI_TYPE_VECTOR, "AiNodeGetVec", &Pod::v);
 }
 
 AI_API AtVector2 AiNodeGetVec2(const AtNode* node, const AtString param)
 {
-    return GetValue<AtVector2>(node, param, AI_TYPE_VECTOR2, "AiNodeGetVec2",
-                               [](const Value& v) { return v.pod.v2; });
+    return GetPlain(node, param, AI_TYPE_VECTOR2, "AiNodeGetVec2", &Pod::v2);
 }
 
 AI_API AtRGB AiNodeGetRGB(const AtNode* node, const AtString param)
 {
-    return GetValue<AtRGB>(node, param, AI_TYPE_RGB, "AiNodeGetRGB",
-                           [](const Value& v) { return v.pod.rgb; });
+    return GetPlain(node, param, AI_TYPE_RGB, "AiNodeGetRGB", &Pod::rgb);
 }
 
 AI_API AtMatrix AiNodeGetMatrix(const AtNode* node, const AtString param)
 {
-    return GetValue<AtMatrix>(node, param, AI_TYPE_MATRIX, "AiNodeGetMatrix",
-                              [](const Value& v) { return v.pod.m; });
+    return GetPlain(node, param, AI_TYPE_MATRIX, "AiNodeGetMatrix", &Pod::m);
 }
 
 AI_API void* AiNodeGetPtr(const AtNode* node, const AtString param)
@@ -769,6 +740,10 @@ AI_API void* AiNodeGetPtr(const AtNode* node, const AtString param)
 
 AI_API AtArray* AiNodeGetArray(const AtNode* node, const AtString param)
 {
-    return GetValue<AtArray*>(node, param, AI_TYPE_ARRAY, "AiNodeGetArray",
-                              [](const Value& v) { return v.array; });
+    Ref ref;
+    if (!Lookup(node, param, AI_TYPE_ARRAY, "AiNodeGetArray", AI_SEVERITY_WARNING, ref))
+    {
+        return nullptr;
+    }
+    return ref.value->array;
 }
