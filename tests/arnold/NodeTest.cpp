@@ -65,6 +65,27 @@ TEST_F(ArnoldLayerTest, DestroyedNodeIsNoLongerFound)
     EXPECT_FALSE(AiNodeDestroy(nullptr));
 }
 
+TEST_F(ArnoldLayerTest, OfNodesSharingANameTheEarliestMadeIsFoundWithinItsParent)
+{
+    AtNode* first = MakeCurves("twin");
+    AtNode* second = MakeCurves("twin");
+    AtNode* child = AiNode(universe_, AtString("curves"), AtString("twin"), second);
+    EXPECT_EQ(AiNodeLookUpByName(universe_, AtString("twin")), first);
+    EXPECT_EQ(AiNodeLookUpByName(universe_, AtString("twin"), second), child);
+
+    // Renamed away and back, the first keeps its place by when it was made.
+    AiNodeSetStr(first, AtString("name"), AtString("away"));
+    EXPECT_EQ(AiNodeLookUpByName(universe_, AtString("twin")), second);
+    AiNodeSetStr(first, AtString("name"), AtString("twin"));
+    EXPECT_EQ(AiNodeLookUpByName(universe_, AtString("twin")), first);
+    EXPECT_EQ(AiNodeLookUpByName(universe_, AtString("away")), nullptr);
+
+    AiNodeDestroy(first);
+    EXPECT_EQ(AiNodeLookUpByName(universe_, AtString("twin")), second);
+    AiNodeSetStr(second, AtString("name"), AtString(""));
+    EXPECT_EQ(AiNodeLookUpByName(universe_, AtString("twin")), nullptr);
+}
+
 TEST_F(ArnoldLayerTest, IteratorVisitsNodesInCreationOrderWithinTheMask)
 {
     AtNode* a = MakeCurves("a");

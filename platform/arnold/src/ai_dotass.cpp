@@ -296,7 +296,7 @@ AI_API int AiASSWrite(const AtUniverse* universe, const char* filename, int mask
         return AI_ERROR;
     }
     std::string out = "### Arnold scene source\n### written by AiASSWrite\n";
-    for (const AtNode* node : u->nodes)
+    for (const auto& [serial, node] : u->nodes)
     {
         if ((node->entry->typeMask & mask) != 0)
         {

@@ -4,8 +4,10 @@
 
 #include "ai.h"
 
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct AtArray
@@ -89,6 +91,8 @@ struct AtUserParamEntry
 struct AtNode
 {
     AtUniverse* universe = nullptr;
+    // Creation order within the universe, which decides among nodes of the same name.
+    uint64_t serial = 0;
     const AtNode* parent = nullptr;
     const AtNodeEntry* entry = nullptr;
     std::vector<ai_layer::Value> values; // one per entry parameter
@@ -100,7 +104,13 @@ struct AtNode
 
 struct AtUniverse
 {
-    std::vector<AtNode*> nodes; // creation order
+    std::map<uint64_t, AtNode*> nodes; // by serial: in creation order
+    // The nodes whose type has NODE parameters, which must forget a node that is destroyed.
+    std::vector<AtNode*> referrers;
+    // Named nodes by the interned text of their name, each list in creation order: translators
+    // probe names one after the other while they look for a free one.
+    std::unordered_map<const char*, std::vector<AtNode*>> byName;
+    uint64_t nextSerial = 0;
 };
 
 namespace ai_layer

@@ -211,6 +211,42 @@ uint8_t UserTypeOf(const std::string& word)
     return AI_TYPE_NONE;
 }
 
+// Keeps the universe's name index in step with the node's name.
+void IndexName(AtNode* node)
+{
+    const AtString name = node->values[0].str;
+    if (name.empty())
+    {
+        return;
+    }
+    std::vector<AtNode*>& named = node->universe->byName[name.c_str()];
+    const auto at =
+        std::upper_bound(named.begin(), named.end(), node,
+                         [](const AtNode* a, const AtNode* b) { return a->serial < b->serial; });
+    named.insert(at, node);
+}
+
+void UnindexName(AtNode* node)
+{
+    const AtString name = node->values[0].str;
+    if (name.empty())
+    {
+        return;
+    }
+    auto& byName = node->universe->byName;
+    const auto found = byName.find(name.c_str());
+    if (found == byName.end())
+    {
+        return;
+    }
+    std::vector<AtNode*>& named = found->second;
+    named.erase(std::remove(named.begin(), named.end(), node), named.end());
+    if (named.empty())
+    {
+        byName.erase(found);
+    }
+}
+
 Value ZeroValue()
 {
     Value v;
@@ -262,7 +298,7 @@ AI_API void AiUniverseDestroy(AtUniverse* universe)
     {
         return;
     }
-    for (AtNode* node : universe->nodes)
+    for (const auto& [serial, node] : universe->nodes)
     {
         ai_layer::FreeNode(node);
     }
@@ -320,7 +356,14 @@ AI_API AtNode* AiNode(AtUniverse* universe, const AtString nentry_name, const At
     }
     node->values[0].str = name;
     node->isSet.assign(entry->params.size(), false);
-    u->nodes.push_back(node);
+    node->serial = u->nextSerial++;
+    u->nodes.emplace(node->serial, node);
+    IndexName(node);
+    if (std::any_of(entry->params.begin(), entry->params.end(),
+                    [](const AtParamEntry& p) { return p.slot.type == AI_TYPE_NODE; }))
+    {
+        u->referrers.push_back(node);
+    }
     return node;
 }
 
@@ -332,9 +375,14 @@ AI_API AtNode* AiNodeLookUpByName(const AtUniverse* universe, const AtString nam
     {
         return nullptr;
     }
-    for (AtNode* node : u->nodes)
+    const auto found = u->byName.find(name.c_str());
+    if (found == u->byName.end())
     {
-        if (node->values[0].str == name && node->parent == parent)
+        return nullptr;
+    }
+    for (AtNode* node : found->second)
+    {
+        if (node->parent == parent)
         {
             return node;
         }
@@ -348,10 +396,13 @@ AI_API bool AiNodeDestroy(AtNode* node)
     {
         return false;
     }
-    auto& nodes = node->universe->nodes;
-    nodes.erase(std::find(nodes.begin(), nodes.end(), node));
+    AtUniverse* u = node->universe;
+    u->nodes.erase(node->serial);
+    UnindexName(node);
+    u->referrers.erase(std::remove(u->referrers.begin(), u->referrers.end(), node),
+                       u->referrers.end());
     // Node parameters of the others must not keep pointing at freed memory.
-    for (AtNode* other : nodes)
+    for (AtNode* other : u->referrers)
     {
         const auto& params = other->entry->params;
         for (size_t i = 0; i < params.size(); ++i)
@@ -397,7 +448,7 @@ AI_API AtNodeIterator* AiUniverseGetNodeIterator(const AtUniverse* universe, uns
     auto* iter = new AtNodeIterator();
     if (const AtUniverse* u = Resolve(universe))
     {
-        for (AtNode* node : u->nodes)
+        for (const auto& [serial, node] : u->nodes)
         {
             if ((static_cast<unsigned>(node->entry->typeMask) & node_mask) != 0)
             {
@@ -528,14 +579,20 @@ AI_API void AiNodeSetStr(AtNode* node, const AtString param, const AtString valu
         }
         ref.value->pod.i = static_cast<int>(it - values.begin());
     }
-    else
+    else if (!ref.user && ref.index == 0)
     {
-        if (!ref.user && ref.index == 0 && !value.empty() && value != ref.value->str &&
+        if (!value.empty() && value != ref.value->str &&
             AiNodeLookUpByName(node->universe, value, node->parent) != nullptr)
         {
             ai_layer::Log(AI_SEVERITY_WARNING, "AiNodeSetStr: node name '%s' is already in use",
                           value.c_str());
         }
+        UnindexName(node);
+        ref.value->str = value;
+        IndexName(node);
+    }
+    else
+    {
         ref.value->str = value;
     }
     MarkSet(node, ref);
