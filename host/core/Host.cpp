@@ -25,6 +25,11 @@ const Container* ContainerOf(const BaseContainer* bc)
     return reinterpret_cast<const Container*>(bc);
 }
 
+BaseObject* AsObjectOrNull(Node* node)
+{
+    return node != nullptr ? node->AsObject() : nullptr;
+}
+
 // The module's record keeps whatever it held as long as only the host writes it; a pointer or
 // an integer replaces the earlier content wholesale.
 void Store(GeData* record, int32_t kind, int64_t integer, void* pointer)
@@ -104,26 +109,22 @@ struct TableFunctions
 
     static BaseObject* ObjectGetUp(const BaseObject* op)
     {
-        Node* up = op != nullptr ? Node::From(op)->Up() : nullptr;
-        return up != nullptr ? up->AsObject() : nullptr;
+        return AsObjectOrNull(op != nullptr ? Node::From(op)->Up() : nullptr);
     }
 
     static BaseObject* ObjectGetDown(const BaseObject* op)
     {
-        Node* down = op != nullptr ? Node::From(op)->Down() : nullptr;
-        return down != nullptr ? down->AsObject() : nullptr;
+        return AsObjectOrNull(op != nullptr ? Node::From(op)->Down() : nullptr);
     }
 
     static BaseObject* ObjectGetNext(const BaseObject* op)
     {
-        Node* next = op != nullptr ? Node::From(op)->Next() : nullptr;
-        return next != nullptr ? next->AsObject() : nullptr;
+        return AsObjectOrNull(op != nullptr ? Node::From(op)->Next() : nullptr);
     }
 
     static BaseObject* ObjectGetCache(const BaseObject* op)
     {
-        Node* cache = op != nullptr ? Node::From(op)->Cache() : nullptr;
-        return cache != nullptr ? cache->AsObject() : nullptr;
+        return AsObjectOrNull(op != nullptr ? Node::From(op)->Cache() : nullptr);
     }
 
     static Matrix ObjectGetMg(const BaseObject* op)
@@ -472,10 +473,7 @@ Host* Host::Current()
 
 Node& Host::AddObject(std::unique_ptr<Node> object)
 {
-    object->m_up = nullptr;
-    object->m_siblings = &m_objects;
-    m_objects.push_back(std::move(object));
-    return *m_objects.back();
+    return Node::Insert(m_objects, nullptr, std::move(object));
 }
 
 Node& Host::AddObject(int32_t type, std::string name)

@@ -3,6 +3,7 @@
 #include "Host.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace aurilex_host
 {
@@ -64,6 +65,7 @@ Node& Node::Insert(NodeList& list, Node* up, std::unique_ptr<Node> node)
 {
     node->m_up = up;
     node->m_siblings = &list;
+    node->m_index = list.size();
     list.push_back(std::move(node));
     return *list.back();
 }
@@ -85,14 +87,12 @@ Node* Node::Down() const
 
 Node* Node::Next() const
 {
-    if (m_siblings == nullptr)
+    // Lists only grow (or go as a whole), so a node keeps its index among its siblings; walking a
+    // scene of many siblings stays linear.
+    if (m_siblings == nullptr || m_index + 1 >= m_siblings->size())
         return nullptr;
-    const auto self =
-        std::find_if(m_siblings->begin(), m_siblings->end(),
-                     [this](const std::unique_ptr<Node>& n) { return n.get() == this; });
-    if (self == m_siblings->end() || self + 1 == m_siblings->end())
-        return nullptr;
-    return (self + 1)->get();
+    assert((*m_siblings)[m_index].get() == this);
+    return (*m_siblings)[m_index + 1].get();
 }
 
 Node& Node::AddTag(int32_t type, std::string name)

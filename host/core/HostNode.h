@@ -141,7 +141,8 @@ protected:
 
 private:
     using NodeList = std::vector<std::unique_ptr<Node>>;
-    Node& Insert(NodeList& list, Node* up, std::unique_ptr<Node> node);
+    /// Appends `node` to `list` (children, tags, cache or the host's top level) below `up`.
+    static Node& Insert(NodeList& list, Node* up, std::unique_ptr<Node> node);
 
     Kind m_kind;
     int32_t m_type;
@@ -150,6 +151,7 @@ private:
     Container m_data;
     Node* m_up = nullptr;
     NodeList* m_siblings = nullptr;
+    size_t m_index = 0;
     NodeList m_children;
     NodeList m_tags;
     NodeList m_cache;
