@@ -3,6 +3,7 @@
 #include "PolygonTranslator.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace aurilex_host_app
@@ -72,6 +73,30 @@ std::unique_ptr<AbstractTranslator> Integration::MakeTranslator(BaseObject* obje
     return nullptr;
 }
 
+Integration::Entry& Integration::AddEntry(BaseObject* object,
+                                          std::unique_ptr<AbstractTranslator> translator,
+                                          bool sceneObject)
+{
+    auto entry = std::make_unique<Entry>();
+    entry->serial = m_nextSerial++;
+    entry->object = object;
+    entry->sceneObject = sceneObject;
+    Entry& added = *entry;
+    m_entries.emplace(added.serial, std::move(entry));
+    m_byObject[object] = &added;
+    SetTranslator(added, std::move(translator));
+    return added;
+}
+
+void Integration::SetTranslator(Entry& entry, std::unique_ptr<AbstractTranslator> translator)
+{
+    if (entry.translator != nullptr)
+        m_byTranslator.erase(entry.translator.get());
+    entry.translator = std::move(translator);
+    if (entry.translator != nullptr)
+        m_byTranslator[entry.translator.get()] = &entry;
+}
+
 void Integration::ExportScene(BaseObject* first)
 {
     m_lastExported.clear();
@@ -85,15 +110,8 @@ void Integration::ExportScene(BaseObject* first)
         if (m_byObject.count(object) != 0)
             continue;
         std::unique_ptr<AbstractTranslator> translator = MakeTranslator(object);
-        if (translator == nullptr)
-            continue;
-        auto entry = std::make_unique<Entry>();
-        entry->object = object;
-        entry->translator = std::move(translator);
-        entry->sceneObject = true;
-        m_byObject[object] = entry.get();
-        made.push_back(entry.get());
-        m_entries.push_back(std::move(entry));
+        if (translator != nullptr)
+            made.push_back(&AddEntry(object, std::move(translator), true));
     }
     for (Entry* entry : made)
         Export(*entry);
@@ -102,11 +120,11 @@ void Integration::ExportScene(BaseObject* first)
 void Integration::Update()
 {
     m_lastExported.clear();
-    for (const std::unique_ptr<Entry>& entry : m_entries)
+    for (const auto& [serial, entry] : m_entries)
         entry->translator->DetectChanges();
 
     std::vector<BaseObject*> changed;
-    for (const std::unique_ptr<Entry>& entry : m_entries)
+    for (const auto& [serial, entry] : m_entries)
     {
         if (entry->translator->GetUpdateWord() != 0)
             changed.push_back(entry->object);
@@ -125,10 +143,9 @@ void Integration::Update()
         }
 
         AiNodeDestroy(entry.translator->GetArnoldNode());
-        std::vector<AbstractTranslator*> previous = std::move(entry.dependencies);
-        entry.dependencies.clear();
-        entry.translator.reset();
-        entry.translator = MakeTranslator(object);
+        const std::vector<AbstractTranslator*> previous = TakeDependencies(entry);
+        SetTranslator(entry, nullptr);
+        SetTranslator(entry, MakeTranslator(object));
         // A new translator holds every update bit, so it is exported in full.
         if (entry.translator != nullptr)
             Export(entry);
@@ -152,8 +169,7 @@ void Integration::Export(Entry& entry)
 
     if (IsGenerator(translator))
     {
-        std::vector<AbstractTranslator*> previous = std::move(entry.dependencies);
-        entry.dependencies.clear();
+        const std::vector<AbstractTranslator*> previous = TakeDependencies(entry);
         const size_t mark = m_pending.size();
         static_cast<ObjectGeneratorTranslator&>(translator).ExportCacheChildren();
         const std::vector<Entry*> reached(m_pending.begin() + static_cast<std::ptrdiff_t>(mark),
@@ -178,64 +194,63 @@ AbstractTranslator* Integration::FindOrCreateTranslator(BaseObject* object)
     std::unique_ptr<AbstractTranslator> translator = MakeTranslator(object);
     if (translator == nullptr)
         return nullptr;
-    auto entry = std::make_unique<Entry>();
-    entry->object = object;
-    entry->translator = std::move(translator);
-    AbstractTranslator* answer = entry->translator.get();
-    m_byObject[object] = entry.get();
-    m_pending.push_back(entry.get());
-    m_entries.push_back(std::move(entry));
-    return answer;
+    Entry& entry = AddEntry(object, std::move(translator), false);
+    m_pending.push_back(&entry);
+    return entry.translator.get();
 }
 
 void Integration::RecordDependency(AbstractTranslator* dependent, AbstractTranslator* dependency)
 {
     Entry* entry = EntryOf(dependent);
-    if (entry == nullptr || dependency == nullptr)
+    Entry* reached = EntryOf(dependency);
+    if (entry == nullptr || reached == nullptr || !entry->dependencySet.insert(dependency).second)
         return;
-    if (std::find(entry->dependencies.begin(), entry->dependencies.end(), dependency) ==
-        entry->dependencies.end())
-        entry->dependencies.push_back(dependency);
+    entry->dependencies.push_back(dependency);
+    ++reached->dependents;
 }
 
 Integration::Entry* Integration::EntryOf(const AbstractTranslator* translator) const
 {
-    for (const std::unique_ptr<Entry>& entry : m_entries)
+    const auto found = m_byTranslator.find(translator);
+    return found != m_byTranslator.end() ? found->second : nullptr;
+}
+
+std::vector<AbstractTranslator*> Integration::TakeDependencies(Entry& entry)
+{
+    std::vector<AbstractTranslator*> taken = std::move(entry.dependencies);
+    entry.dependencies.clear();
+    entry.dependencySet.clear();
+    for (AbstractTranslator* dependency : taken)
     {
-        if (entry->translator.get() == translator)
-            return entry.get();
+        if (Entry* reached = EntryOf(dependency))
+        {
+            assert(reached->dependents > 0);
+            --reached->dependents;
+        }
     }
-    return nullptr;
+    return taken;
 }
 
 void Integration::DropOrphans(const std::vector<AbstractTranslator*>& previous)
 {
     for (AbstractTranslator* child : previous)
     {
+        // Gone already when an earlier drop took it along as one of its own children.
         Entry* entry = EntryOf(child);
-        if (entry == nullptr || entry->sceneObject)
-            continue;
-        const bool needed =
-            std::any_of(m_entries.begin(), m_entries.end(),
-                        [child](const auto& other)
-                        {
-                            return std::find(other->dependencies.begin(), other->dependencies.end(),
-                                             child) != other->dependencies.end();
-                        });
-        if (!needed)
+        if (entry != nullptr && !entry->sceneObject && entry->dependents == 0)
             Drop(entry);
     }
 }
 
 void Integration::Drop(Entry* entry)
 {
-    const std::vector<AbstractTranslator*> children = std::move(entry->dependencies);
+    const std::vector<AbstractTranslator*> children = TakeDependencies(*entry);
     if (entry->translator != nullptr)
         AiNodeDestroy(entry->translator->GetArnoldNode());
+    SetTranslator(*entry, nullptr);
     m_byObject.erase(entry->object);
     m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), entry), m_pending.end());
-    m_entries.erase(std::find_if(m_entries.begin(), m_entries.end(),
-                                 [entry](const auto& e) { return e.get() == entry; }));
+    m_entries.erase(entry->serial);
     DropOrphans(children);
 }
 
@@ -248,7 +263,7 @@ AbstractTranslator* Integration::TranslatorOf(const BaseObject* object) const
 std::vector<BaseObject*> Integration::TranslatedObjects() const
 {
     std::vector<BaseObject*> objects;
-    for (const std::unique_ptr<Entry>& entry : m_entries)
+    for (const auto& [serial, entry] : m_entries)
         objects.push_back(entry->object);
     return objects;
 }
@@ -257,9 +272,10 @@ void Integration::Shutdown()
 {
     m_pending.clear();
     m_byObject.clear();
+    m_byTranslator.clear();
     // Last made, first gone: children go before the generators that reached them.
     while (!m_entries.empty())
-        m_entries.pop_back();
+        m_entries.erase(std::prev(m_entries.end()));
     m_manager.reset();
 }
 

@@ -7,8 +7,10 @@
 
 #include "c4dtoa_api.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,17 +80,29 @@ public:
 private:
     struct Entry
     {
+        /// Creation order: the order of `TranslatedObjects` and, reversed, of destruction.
+        uint64_t serial = 0;
         BaseObject* object = nullptr;
         std::unique_ptr<AbstractTranslator> translator;
         /// Made for an object of the scene hierarchy (else for a generator's cache object).
         bool sceneObject = false;
-        /// The translators that this one's last export reached as its generated children.
+        /// The translators that this one's last export reached as its generated children, in
+        /// the order reached.
         std::vector<AbstractTranslator*> dependencies;
+        std::set<const AbstractTranslator*> dependencySet;
+        /// How many entries list this one's translator among their dependencies.
+        size_t dependents = 0;
     };
 
     /// The module manager's translator, else the host's own for polygon objects, else none.
     std::unique_ptr<AbstractTranslator> MakeTranslator(BaseObject* object);
+    Entry& AddEntry(BaseObject* object, std::unique_ptr<AbstractTranslator> translator,
+                    bool sceneObject);
+    /// Replaces the entry's translator (null: none), keeping the look-up by translator in step.
+    void SetTranslator(Entry& entry, std::unique_ptr<AbstractTranslator> translator);
     Entry* EntryOf(const AbstractTranslator* translator) const;
+    /// Empties the entry's dependencies and answers them; they no longer count it as dependent.
+    std::vector<AbstractTranslator*> TakeDependencies(Entry& entry);
     void Export(Entry& entry);
     /// Removes the translators that were children of `previous` and that no translator depends
     /// on any more, with their nodes and their own children.
@@ -99,8 +113,11 @@ private:
     RenderContext m_context;
     Int32 m_motionKeys;
     Int32 m_motionSteps;
-    std::vector<std::unique_ptr<Entry>> m_entries;
+    // Generators may reach many thousands of generated objects, so every look-up is by key.
+    std::map<uint64_t, std::unique_ptr<Entry>> m_entries;
+    uint64_t m_nextSerial = 0;
     std::map<const BaseObject*, Entry*> m_byObject;
+    std::map<const AbstractTranslator*, Entry*> m_byTranslator;
     /// Entries made through the registry and not yet exported.
     std::vector<Entry*> m_pending;
     std::vector<BaseObject*> m_lastExported;

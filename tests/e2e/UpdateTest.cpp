@@ -91,6 +91,26 @@ TEST_P(Update, SwitchToGeneratorOutputReplacesTheCurvesWithTheGeneratedMesh)
     EXPECT_THAT(UInts(FindNode(*session, "/Hair"), "num_points"), ElementsAre(6u));
 }
 
+TEST_P(Update, GeneratorExportedAgainKeepsTheChildrenItReachesAgain)
+{
+    auto session = Exported(R"({"objects": [{"type": "hair", "name": "Hair",
+        "generatorOutput": true, "cache": {"type": "null", "name": "Group", "children": [
+            {"type": "polygon", "name": "A", "points": [[0, 0, 0], [1, 0, 0], [0, 1, 0]],
+             "polygons": [[0, 1, 2]]},
+            {"type": "polygon", "name": "B", "points": [[0, 0, 0], [1, 0, 0], [0, 1, 0]],
+             "polygons": [[0, 1, 2]]}]}}]})");
+    ASSERT_NE(session, nullptr);
+    ASSERT_THAT(NodeList(*session), ElementsAre("polymesh /Group/A", "polymesh /Group/B"));
+
+    // The children have not changed, so only the generator is exported; they stay as they are.
+    EXPECT_THAT(Apply(*session, R"({"object": "Hair", "containsNewInterfaceHairData": 1})"),
+                ElementsAre("Hair"));
+    EXPECT_THAT(Apply(*session, R"({"object": "Hair", "containsNewInterfaceHairData": 1})"),
+                ElementsAre("Hair"));
+    EXPECT_THAT(NodeList(*session), ElementsAre("polymesh /Group/A", "polymesh /Group/B"));
+    EXPECT_EQ(session->C4DtoA().TranslatedObjects().size(), 3u);
+}
+
 TEST_P(Update, TagChangeSetsTheCurvesUpAgainWithTheNewMode)
 {
     auto session = Exported(kTwoObjects);
