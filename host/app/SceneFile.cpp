@@ -615,6 +615,41 @@ void CheckUpdateTargets(const SceneDesc& scene)
     }
 }
 
+/// How deep values may nest: far deeper than a scene needs, and shallow enough that reading,
+/// building and exporting the objects, which recurse through children and caches, and showing a
+/// value in a message stay far from the end of the stack.
+constexpr size_t kMaxNesting = 256;
+
+/// Throws when arrays and objects nest deeper than kMaxNesting. Walks without recursion and
+/// keeps one frame per open level only, however long the arrays are.
+void CheckNesting(const json& document)
+{
+    struct Frame
+    {
+        const json* container;
+        json::const_iterator next;
+    };
+    std::vector<Frame> open;
+    if (document.is_structured())
+        open.push_back({&document, document.cbegin()});
+    while (!open.empty())
+    {
+        Frame& top = open.back();
+        if (top.next == top.container->cend())
+        {
+            open.pop_back();
+            continue;
+        }
+        const json& child = *top.next++;
+        if (!child.is_structured())
+            continue;
+        if (open.size() == kMaxNesting)
+            throw SceneError("", "arrays and objects nest more than " +
+                                     std::to_string(kMaxNesting) + " levels deep");
+        open.push_back({&child, child.cbegin()});
+    }
+}
+
 SceneDesc ReadScene(const json& value)
 {
     RequireObject(value, "", {"sceneScale", "motion", "hostApi", "c4dtoa", "objects", "updates"});
@@ -677,14 +712,16 @@ std::optional<SceneDesc> ParseScene(const std::string& text, const std::string& 
     {
         document = json::parse(text);
     }
-    catch (const json::parse_error& e)
+    catch (const json::exception& e)
     {
+        // Syntax errors, and numbers too large for a double (out_of_range).
         if (error != nullptr)
             *error = origin + ": not valid JSON: " + e.what();
         return std::nullopt;
     }
     try
     {
+        CheckNesting(document);
         return ReadScene(document);
     }
     catch (const SceneError& e)

@@ -211,6 +211,53 @@ TEST(SceneFile, MalformedJsonIsRefusedWithThePlaceOfTheFault)
     EXPECT_THAT(error, ::testing::HasSubstr("line 2, column 15"));
 }
 
+TEST(SceneFile, NumberBeyondTheDoubleRangeIsRefusedAsNotValidJson)
+{
+    std::string error;
+    EXPECT_FALSE(ParseScene(R"({"sceneScale": 1e400})", "scene.json", &error).has_value());
+    EXPECT_THAT(error, ::testing::StartsWith("scene.json: not valid JSON: "));
+    EXPECT_THAT(error, ::testing::HasSubstr("1e400"));
+}
+
+/// A top-level hair object with a chain of `caches` generator caches below it: the document
+/// nests 3 + `caches` levels deep (itself, "objects", the top-level object, then each cache).
+std::string CacheChain(int caches)
+{
+    std::string text = R"({"objects": [{"type": "hair", "generatorOutput": true)";
+    for (int i = 0; i < caches; ++i)
+        text += R"(, "cache": {"type": "hair", "generatorOutput": true)";
+    return text + std::string(static_cast<size_t>(caches), '}') + "}]}";
+}
+
+int CacheDepth(const SceneDesc& scene)
+{
+    int depth = 0;
+    for (const auto* object = &scene.objects.at(0); !object->cache.empty();
+         object = &object->cache.front())
+        ++depth;
+    return depth;
+}
+
+TEST(SceneFile, NestingIsReadUpToTheLimitAndRefusedBeyondIt)
+{
+    EXPECT_EQ(CacheDepth(Parsed(CacheChain(253))), 253);
+
+    std::string error;
+    EXPECT_FALSE(ParseScene(CacheChain(254), "scene.json", &error).has_value());
+    EXPECT_EQ(error, "scene.json: arrays and objects nest more than 256 levels deep");
+}
+
+TEST(SceneFile, DeeplyNestedValueWhereAStringBelongsIsRefusedWithoutRunningOutOfStack)
+{
+    // Once a crash: the message about the misplaced value showed it by recursing through it.
+    const std::string nested = std::string(100000, '[') + std::string(100000, ']');
+    std::string error;
+    EXPECT_FALSE(ParseScene(R"({"objects": [{"type": "hair", "name": )" + nested + "}]}",
+                            "scene.json", &error)
+                     .has_value());
+    EXPECT_EQ(error, "scene.json: arrays and objects nest more than 256 levels deep");
+}
+
 TEST(SceneFile, UnreadableFileIsNamed)
 {
     std::string error;
