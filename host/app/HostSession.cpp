@@ -48,8 +48,13 @@ std::unique_ptr<HostSession> HostSession::Open(const SessionConfig& config, std:
             *error = "cannot load module " + config.modulePath + ": no such file";
         return nullptr;
     }
+    // A bare file name would send the loader along the library search path rather than to the
+    // file that was just found: it would load nothing, or another library of that name.
+    const std::string file = std::filesystem::path(config.modulePath).has_parent_path()
+                                 ? config.modulePath
+                                 : "./" + config.modulePath;
     std::string loadError;
-    session->m_module = aurilex_host::LoadedModule::Load(config.modulePath, &loadError);
+    session->m_module = aurilex_host::LoadedModule::Load(file, &loadError);
     if (session->m_module == nullptr)
     {
         if (error != nullptr)

@@ -24,6 +24,7 @@ namespace aurilex_host_app
 /// What a session is opened with.
 struct SessionConfig
 {
+    /// The module file; a bare file name is the file in the working directory.
     std::string modulePath;
     /// The host API that the function table reports.
     int32_t hostApi = aurilex_host::kApiR21;

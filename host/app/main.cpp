@@ -6,6 +6,7 @@
 #include "SampleScene.h"
 
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,18 @@ int main(int argc, char** argv)
     }
 
     line->request.echo = &std::cout;
-    const RunResult result = RunHost(line->request);
-    if (result.exitCode != 0)
-        std::cerr << "aurilex_host: " << result.error << '\n';
-    return result.exitCode;
+    try
+    {
+        const RunResult result = RunHost(line->request);
+        if (result.exitCode != 0)
+            std::cerr << "aurilex_host: " << result.error << '\n';
+        return result.exitCode;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A scene too large for this machine: said plainly rather than as an abort.
+        std::cerr << "aurilex_host: out of memory while running "
+                  << line->request.scenePath.value_or("the sample scene") << '\n';
+        return 1;
+    }
 }

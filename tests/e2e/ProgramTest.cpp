@@ -61,11 +61,13 @@ protected:
         return path;
     }
 
+    /// Runs the program with `arguments` in the test's folder.
     ProgramRun Run(const std::string& arguments)
     {
         const std::filesystem::path out = m_dir / "stdout.txt";
         const std::filesystem::path err = m_dir / "stderr.txt";
-        const std::string command = Quoted(AURILEX_HOST_PROGRAM) + " " + arguments + " >" +
+        const std::string command = "cd " + Quoted(m_dir.string()) + " && " +
+                                    Quoted(AURILEX_HOST_PROGRAM) + " " + arguments + " >" +
                                     Quoted(out.string()) + " 2>" + Quoted(err.string());
         const int status = std::system(command.c_str());
         ProgramRun run;
@@ -96,6 +98,15 @@ TEST_F(Program, SampleSceneRunWritesTheAssFileAndShowsWhereEachLineCameFrom)
     EXPECT_THAT(scene, HasSubstr("curves\n{\n name /Hair\n"));
     EXPECT_THAT(scene, HasSubstr("polymesh\n{\n name \"/Hair mesh\"\n"));
     EXPECT_THAT(scene, HasSubstr("polymesh\n{\n name /Ground\n"));
+}
+
+TEST_F(Program, ModuleNamedWithoutAFolderIsTheFileInTheWorkingDirectory)
+{
+    std::filesystem::copy_file(AURILEX_MODULE_R21, m_dir / "Translator.xdl64");
+    const ProgramRun run = Run("--module Translator.xdl64");
+
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("[console] Aurilex Arnold Translator loaded\n"));
 }
 
 /// A module path that cannot be run, and what the error must say after naming it.
