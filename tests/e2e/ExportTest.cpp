@@ -83,17 +83,11 @@ class ArnoldTag : public ::testing::TestWithParam<std::tuple<Build, TagCase>>
 TEST_P(ArnoldTag, CurvesModeAndMinimumPixelWidthComeFromTheTag)
 {
     const auto& [build, tagCase] = GetParam();
-    aurilex_host_app::SessionConfig config;
-    config.modulePath = build.path;
-    config.hostApi = build.hostApi;
-    std::string error;
-    auto session = aurilex_host_app::HostSession::Open(config, &error);
-    ASSERT_NE(session, nullptr) << error;
-    session->Register(14);
-    session->BuildScene(Scene(std::string(R"({"objects": [{"type": "hair", "name": "Hair", )") +
-                              tagCase.tagJson + R"(
+    auto session = ExportedSession(
+        build, Scene(std::string(R"({"objects": [{"type": "hair", "name": "Hair", )") +
+                     tagCase.tagJson + R"(
         "hair": {"strands": [[[0, 0, 0], [0, 1, 0], [0, 2, 0], [0, 3, 0]]]}}]})"));
-    session->Export();
+    ASSERT_NE(session, nullptr);
 
     AtNode* curves = FindNode(*session, "/Hair");
     ASSERT_NE(curves, nullptr);

@@ -51,27 +51,12 @@ class MissingHair : public ::testing::TestWithParam<std::tuple<Build, MissingHai
 TEST_P(MissingHair, EveryCallThatNeedsTheHairLogsOneLineAndTheNodeStaysEmpty)
 {
     const auto& [build, hairCase] = GetParam();
-    aurilex_host_app::SessionConfig config;
-    config.modulePath = build.path;
-    config.hostApi = build.hostApi;
-    std::string error;
-    auto session = aurilex_host_app::HostSession::Open(config, &error);
-    ASSERT_NE(session, nullptr) << error;
-    session->Register(14);
-    session->BuildScene(Scene(FaultyHair(hairCase.faults)));
-    session->Export();
+    auto session = ExportedSession(build, Scene(FaultyHair(hairCase.faults)));
+    ASSERT_NE(session, nullptr);
 
-    const aurilex_host_app::LineSource where = build.logsToLogger
-                                                   ? aurilex_host_app::LineSource::Logger
-                                                   : aurilex_host_app::LineSource::Console;
     // PrepareMotionKeys and both motion steps.
-    std::vector<std::string> log;
-    for (const std::string& line : session->Lines().Texts(where))
-    {
-        if (line.rfind("--- Aurilex: ", 0) == 0)
-            log.push_back(line);
-    }
-    EXPECT_THAT(log, ElementsAre(hairCase.logLine, hairCase.logLine, hairCase.logLine));
+    EXPECT_THAT(PluginLog(*session, build),
+                ElementsAre(hairCase.logLine, hairCase.logLine, hairCase.logLine));
     AtNode* curves = FindNode(*session, "/Hair");
     ASSERT_NE(curves, nullptr);
     EXPECT_THAT(UInts(curves, "num_points"), IsEmpty());

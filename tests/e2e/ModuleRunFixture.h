@@ -55,35 +55,65 @@ inline aurilex_host_app::SceneDesc Scene(const std::string& json)
     return scene ? *scene : aurilex_host_app::SceneDesc{};
 }
 
+/// A session of `build`, initialised and, when the module accepts the host, started; the host
+/// API is the build's lowest unless given. Null, with the test failed, when the module cannot be
+/// loaded.
+inline std::unique_ptr<aurilex_host_app::HostSession>
+OpenSession(const Build& build, int32_t c4dtoaApi = 14, std::optional<int32_t> hostApi = {})
+{
+    aurilex_host_app::SessionConfig config;
+    config.modulePath = build.path;
+    config.hostApi = hostApi.value_or(build.hostApi);
+    config.c4dtoaApiVersion = c4dtoaApi;
+    std::string error;
+    auto session = aurilex_host_app::HostSession::Open(config, &error);
+    EXPECT_NE(session, nullptr) << error;
+    return session;
+}
+
+/// A session of `build` that registered as the scene says, built the scene and exported it once.
+inline std::unique_ptr<aurilex_host_app::HostSession>
+ExportedSession(const Build& build, const aurilex_host_app::SceneDesc& scene)
+{
+    auto session = OpenSession(build, scene.c4dtoaApiVersion);
+    if (session == nullptr)
+        return session;
+    for (int32_t version : scene.registrations)
+        session->Register(version);
+    session->BuildScene(scene);
+    session->Export();
+    return session;
+}
+
+/// The module's prefixed log lines ("--- Aurilex: ..."), wherever `build` writes them.
+inline std::vector<std::string> PluginLog(aurilex_host_app::HostSession& session,
+                                          const Build& build)
+{
+    using aurilex_host_app::LineSource;
+    std::vector<std::string> lines;
+    for (const std::string& text :
+         session.Lines().Texts(build.logsToLogger ? LineSource::Logger : LineSource::Console))
+    {
+        if (text.rfind("--- Aurilex: ", 0) == 0)
+            lines.push_back(text);
+    }
+    return lines;
+}
+
+/// The fixture of the tests that run once per build.
 class ModuleRun : public ::testing::TestWithParam<Build>
 {
 protected:
-    /// A session of the build, initialised and started.
     std::unique_ptr<aurilex_host_app::HostSession> Open(int32_t c4dtoaApi = 14,
                                                         std::optional<int32_t> hostApi = {})
     {
-        aurilex_host_app::SessionConfig config;
-        config.modulePath = GetParam().path;
-        config.hostApi = hostApi.value_or(GetParam().hostApi);
-        config.c4dtoaApiVersion = c4dtoaApi;
-        std::string error;
-        auto session = aurilex_host_app::HostSession::Open(config, &error);
-        EXPECT_NE(session, nullptr) << error;
-        return session;
+        return OpenSession(GetParam(), c4dtoaApi, hostApi);
     }
 
-    /// A session that registered as the scene says, built the scene and exported it once.
     std::unique_ptr<aurilex_host_app::HostSession>
     Exported(const aurilex_host_app::SceneDesc& scene)
     {
-        auto session = Open(scene.c4dtoaApiVersion);
-        if (session == nullptr)
-            return session;
-        for (int32_t version : scene.registrations)
-            session->Register(version);
-        session->BuildScene(scene);
-        session->Export();
-        return session;
+        return ExportedSession(GetParam(), scene);
     }
 
     std::unique_ptr<aurilex_host_app::HostSession> Exported(const std::string& json)
@@ -91,18 +121,9 @@ protected:
         return Exported(Scene(json));
     }
 
-    /// The module's prefixed log lines ("--- Aurilex: ..."), wherever the build writes them.
     std::vector<std::string> PluginLog(aurilex_host_app::HostSession& session)
     {
-        using aurilex_host_app::LineSource;
-        std::vector<std::string> lines;
-        for (const std::string& text : session.Lines().Texts(
-                 GetParam().logsToLogger ? LineSource::Logger : LineSource::Console))
-        {
-            if (text.rfind("--- Aurilex: ", 0) == 0)
-                lines.push_back(text);
-        }
-        return lines;
+        return e2e::PluginLog(session, GetParam());
     }
 };
 
@@ -131,31 +152,31 @@ inline std::vector<std::string> NodeList(const aurilex_host_app::HostSession& se
     return nodes;
 }
 
-inline std::vector<AtVector> Vectors(const AtNode* node, const char* param)
+/// Every element of the node's array `param`, all keys, read with the array getter `get`.
+template <typename T>
+std::vector<T> ArrayElements(const AtNode* node, const char* param,
+                             T (*get)(const AtArray*, uint32_t, const char*, int))
 {
-    std::vector<AtVector> values;
+    std::vector<T> values;
     AtArray* array = AiNodeGetArray(node, AtString(param));
     for (uint32_t i = 0; i < AiArrayGetNumElements(array) * AiArrayGetNumKeys(array); ++i)
-        values.push_back(AiArrayGetVec(array, i));
+        values.push_back(get(array, i, __AI_FILE__, __AI_LINE__));
     return values;
+}
+
+inline std::vector<AtVector> Vectors(const AtNode* node, const char* param)
+{
+    return ArrayElements(node, param, &AiArrayGetVecFunc);
 }
 
 inline std::vector<float> Floats(const AtNode* node, const char* param)
 {
-    std::vector<float> values;
-    AtArray* array = AiNodeGetArray(node, AtString(param));
-    for (uint32_t i = 0; i < AiArrayGetNumElements(array) * AiArrayGetNumKeys(array); ++i)
-        values.push_back(AiArrayGetFlt(array, i));
-    return values;
+    return ArrayElements(node, param, &AiArrayGetFltFunc);
 }
 
 inline std::vector<unsigned> UInts(const AtNode* node, const char* param)
 {
-    std::vector<unsigned> values;
-    AtArray* array = AiNodeGetArray(node, AtString(param));
-    for (uint32_t i = 0; i < AiArrayGetNumElements(array) * AiArrayGetNumKeys(array); ++i)
-        values.push_back(AiArrayGetUInt(array, i));
-    return values;
+    return ArrayElements(node, param, &AiArrayGetUIntFunc);
 }
 
 /// The hair object named `name` among the host's top-level objects; null when there is none.

@@ -153,12 +153,8 @@ class ApiFloor : public ::testing::TestWithParam<std::tuple<Build, ApiFloorCase>
 TEST_P(ApiFloor, InitialisationAnswersMinusThreeBelowTheBuildsLowestHostApi)
 {
     const auto& [build, floorCase] = GetParam();
-    aurilex_host_app::SessionConfig config;
-    config.modulePath = build.path;
-    config.hostApi = build.hostApi + floorCase.offset;
-    std::string error;
-    auto session = aurilex_host_app::HostSession::Open(config, &error);
-    ASSERT_NE(session, nullptr) << error;
+    auto session = OpenSession(build, 14, build.hostApi + floorCase.offset);
+    ASSERT_NE(session, nullptr);
 
     EXPECT_EQ(session->InitResult(), floorCase.answer);
     EXPECT_EQ(session->Running(), floorCase.answer == 1);
