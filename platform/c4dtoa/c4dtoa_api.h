@@ -12,8 +12,9 @@
 /// How the host drives a translator (both for a full export and for an interactive update):
 ///   1. `ModuleManager::CreateTranslator(node, context)` once per scene node;
 ///   2. for an export: `BeginExport()`, `SyncArnoldNode()`, `PrepareMotionKeys(keyCount)`,
-///      `ExportMotionStep(step)` for step 0 .. keyCount - 1, `ExportCacheChildren()` for
-///      generators, then `StoreState()`;
+///      `ExportMotionStep(step)` for each motion step from 0 (usually keyCount steps, but a host
+///      may run fewer or more, so no step may be taken to have a key), `ExportCacheChildren()`
+///      for generators, then `StoreState()`;
 ///   3. for an interactive update: `DetectChanges()`; when `GetUpdateWord()` is then non-zero,
 ///      run step 2 again. `BeginExport()` turns the collected update bits into the export flags
 ///      that the export operations test.
@@ -24,6 +25,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -294,6 +296,26 @@ private:
     UInt32 m_exportFlags = C4DTOA_UPDATE_ALL;
 };
 
+namespace c4dtoa_detail
+{
+/// A host dirty counter as the last `StoreState` saw it.
+class StoredDirty
+{
+public:
+    void Store(UInt32 dirty)
+    {
+        m_dirty = dirty;
+        m_stored = true;
+    }
+    /// Whether `dirty` differs from the stored counter; false while none was stored.
+    Bool Changed(UInt32 dirty) const { return m_stored && dirty != m_dirty; }
+
+private:
+    UInt32 m_dirty = 0;
+    Bool m_stored = false;
+};
+} // namespace c4dtoa_detail
+
 /// The base of translators of host objects that become Arnold shapes: the transform as the
 /// node's "matrix" motion keys, the shape's id and its render visibility.
 class AbstractGeometryTranslator : public AbstractTranslator
@@ -326,9 +348,8 @@ protected:
     void ExportArnoldTagParameters(AtNode* node, BaseTag* tag, Int32 keyCount);
 
 private:
-    Matrix m_storedMg{};
-    UInt32 m_storedDataDirty = 0;
-    Bool m_stateStored = false;
+    std::optional<Matrix> m_storedMg;
+    c4dtoa_detail::StoredDirty m_storedData;
 };
 
 /// The base of translators of generators: by default no Arnold node of its own, the generated
@@ -366,6 +387,5 @@ private:
     BaseObject* m_childrenCache = nullptr;
     UInt32 m_childrenCacheDirty = 0;
     Bool m_childrenValid = false;
-    UInt32 m_storedCacheDirty = 0;
-    Bool m_cacheStateStored = false;
+    c4dtoa_detail::StoredDirty m_storedCache;
 };

@@ -89,8 +89,7 @@ void AbstractGeometryTranslator::StoreState()
     if (BaseObject* object = GetC4DObject())
     {
         m_storedMg = object->GetMg();
-        m_storedDataDirty = object->GetDirty(DIRTYFLAGS_DATA);
-        m_stateStored = true;
+        m_storedData.Store(object->GetDirty(DIRTYFLAGS_DATA));
     }
 }
 
@@ -98,16 +97,16 @@ void AbstractGeometryTranslator::DetectChanges()
 {
     AbstractTranslator::DetectChanges();
     BaseObject* object = GetC4DObject();
-    if (object == nullptr || !m_stateStored)
+    if (object == nullptr)
     {
         return;
     }
     // The global matrix, not the object's own dirty counter: moving a parent moves the object.
-    if (!SameMatrix(object->GetMg(), m_storedMg))
+    if (m_storedMg && !SameMatrix(object->GetMg(), *m_storedMg))
     {
         AddUpdateBits(C4DTOA_UPDATE_MATRIX);
     }
-    if (object->GetDirty(DIRTYFLAGS_DATA) != m_storedDataDirty)
+    if (m_storedData.Changed(object->GetDirty(DIRTYFLAGS_DATA)))
     {
         AddUpdateBits(C4DTOA_UPDATE_PARAMETERS);
     }

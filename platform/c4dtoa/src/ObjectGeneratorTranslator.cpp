@@ -32,8 +32,7 @@ void ObjectGeneratorTranslator::StoreState()
     AbstractGeometryTranslator::StoreState();
     if (BaseObject* object = GetC4DObject())
     {
-        m_storedCacheDirty = object->GetDirty(DIRTYFLAGS_CACHE);
-        m_cacheStateStored = true;
+        m_storedCache.Store(object->GetDirty(DIRTYFLAGS_CACHE));
     }
 }
 
@@ -41,11 +40,7 @@ void ObjectGeneratorTranslator::DetectChanges()
 {
     AbstractGeometryTranslator::DetectChanges();
     BaseObject* object = GetC4DObject();
-    if (object == nullptr || !m_cacheStateStored)
-    {
-        return;
-    }
-    if (object->GetDirty(DIRTYFLAGS_CACHE) != m_storedCacheDirty)
+    if (object != nullptr && m_storedCache.Changed(object->GetDirty(DIRTYFLAGS_CACHE)))
     {
         AddUpdateBits(C4DTOA_UPDATE_DATA);
     }
