@@ -1,5 +1,6 @@
 #include "ArnoldLayerFixture.h"
 
+#include "BitCompare.h"
 #include <cstring>
 #include <string>
 
@@ -7,12 +8,7 @@ namespace
 {
 using arnold_layer_test::LogCapture;
 
-uint32_t Bits(float f)
-{
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof(u));
-    return u;
-}
+using aurilex_test::Bits;
 
 bool SameBytes(const void* a, const void* b, size_t size)
 {

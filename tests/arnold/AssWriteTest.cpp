@@ -1,5 +1,6 @@
 #include "ArnoldLayerFixture.h"
 
+#include "BitCompare.h"
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -14,12 +15,7 @@ namespace
 {
 using arnold_layer_test::ArnoldLayerTest;
 
-uint32_t Bits(float f)
-{
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof(u));
-    return u;
-}
+using aurilex_test::Bits;
 
 std::string ReadFile(const std::string& path)
 {

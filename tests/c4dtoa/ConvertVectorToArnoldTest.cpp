@@ -1,5 +1,6 @@
 #include "c4dtoa_api.h"
 
+#include "BitCompare.h"
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -10,12 +11,7 @@
 namespace
 {
 
-uint32_t Bits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
+using aurilex_test::Bits;
 
 struct ConversionCase
 {

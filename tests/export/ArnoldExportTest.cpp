@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BitCompare.h"
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -44,27 +45,8 @@ const char* const MinimumLinearMessage =
 const char* const MinimumNonLinearMessage =
     "[Aurilex] A minimum of 4 curve points is required for non-linear basis!";
 
-uint32_t Bits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
-
-// A vector compared by the bits of its components, printed as floats.
-struct BitVector
-{
-    float x, y, z;
-    bool operator==(const BitVector& o) const
-    {
-        return Bits(x) == Bits(o.x) && Bits(y) == Bits(o.y) && Bits(z) == Bits(o.z);
-    }
-};
-
-void PrintTo(const BitVector& v, std::ostream* os)
-{
-    *os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
-}
+using aurilex_test::Bits;
+using aurilex_test::BitVector;
 
 BitVector Bv(float x, float y, float z)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BitCompare.h"
 #include "VectorMath.h"
 #include "Xform3.h"
 
@@ -16,12 +17,7 @@ namespace Talvane::Aurilex::Testing
 inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 inline constexpr float kInf = std::numeric_limits<float>::infinity();
 
-inline uint32_t Bits(float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
+using aurilex_test::Bits;
 
 /// Same bit pattern; an expected NaN accepts any NaN, since the payload is the platform's.
 inline ::testing::AssertionResult SameFloat(float expected, float actual)

@@ -8,6 +8,7 @@
 #include "InProcessHost.h"
 #include "PluginLogLines.h"
 
+#include "BitCompare.h"
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -41,27 +42,9 @@ const char* const kHairMissingLine =
 const char* const kMeshMissingLine =
     "--- Aurilex: ArnoldTranslator: Distribution Mesh Interface error [No Distribution Mesh found]";
 
-uint32_t Bits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
+using aurilex_test::Bits;
 /// A point compared by the bits of its components, so that -0.0 and 0.0 differ.
-struct BitPoint
-{
-    float x, y, z;
-    bool operator==(const BitPoint& o) const
-    {
-        return Bits(x) == Bits(o.x) && Bits(y) == Bits(o.y) && Bits(z) == Bits(o.z);
-    }
-};
-
-void PrintTo(const BitPoint& p, std::ostream* os)
-{
-    *os << "(" << p.x << ", " << p.y << ", " << p.z << ")";
-}
+using BitPoint = aurilex_test::BitVector;
 
 /// One strand of four points: the fewest the Catmull-Rom basis takes.
 HairDesc
