@@ -1,6 +1,7 @@
 #include "ArnoldLayerFixture.h"
 
 #include "BitCompare.h"
+#include "ScopedArrayByteLimit.h"
 #include <cstring>
 #include <string>
 
@@ -293,6 +294,26 @@ TEST_F(ArrayTest, TypeCodeWithoutElementsIsRefused)
     EXPECT_EQ(AiArrayAllocate(4, 1, AI_TYPE_ARRAY), nullptr);
     EXPECT_EQ(AiArrayAllocate(4, 1, AI_TYPE_NONE), nullptr);
     EXPECT_EQ(log_.Errors().size(), 2u);
+}
+
+TEST_F(ArrayTest, ByteLimitFailsLargerAllocationsAsExhaustedMemoryDoes)
+{
+    {
+        aurilex_test::ScopedArrayByteLimit limit(24);
+        AtArray* fits = AiArrayAllocate(2, 1, AI_TYPE_VECTOR);
+        EXPECT_NE(fits, nullptr);
+        AiArrayDestroy(fits);
+        EXPECT_EQ(AiArrayAllocate(1, 3, AI_TYPE_VECTOR), nullptr);
+        AtArray* empty = AiArrayAllocate(0, 1, AI_TYPE_VECTOR);
+        EXPECT_NE(empty, nullptr);
+        AiArrayDestroy(empty);
+    }
+    EXPECT_EQ(log_.Errors(),
+              std::vector<std::string>{
+                  "AiArrayAllocate: out of memory for 1 elements x 3 keys of VECTOR"});
+    AtArray* unlimited = AiArrayAllocate(1, 3, AI_TYPE_VECTOR);
+    EXPECT_NE(unlimited, nullptr);
+    AiArrayDestroy(unlimited);
 }
 
 TEST_F(ArrayTest, ConvertAndCopyTakeEveryElement)

@@ -1,5 +1,7 @@
 #include "ai_internal.h"
+#include "ai_layer_limits.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -10,6 +12,9 @@ namespace
 constexpr uint32_t kPoisonFloat = 0x7FC0DEADu; // a quiet NaN
 constexpr uint32_t kPoisonInt = 0xDEADBEEFu;
 constexpr unsigned char kPoisonByte = 0xDE;
+
+// Bytes of elements above which an allocation fails as if memory ran out; 0 for none.
+std::atomic<uint64_t> g_arrayByteLimit{0};
 
 void Poison(AtArray& a, size_t bytes)
 {
@@ -224,8 +229,10 @@ AI_API AtArray* AiArrayAllocate(uint32_t nelements, uint8_t nkeys, uint8_t type)
     a->nelements = nelements;
     a->nkeys = nkeys;
     a->type = type;
+    const uint64_t limit = g_arrayByteLimit.load(std::memory_order_relaxed);
+    const bool overLimit = limit != 0 && bytes > limit;
     // One byte at least, so that an empty array still maps to a valid pointer.
-    a->data.reset(new (std::nothrow) unsigned char[bytes > 0 ? bytes : 1]);
+    a->data.reset(overLimit ? nullptr : new (std::nothrow) unsigned char[bytes > 0 ? bytes : 1]);
     if (!a->data)
     {
         ai_layer::Log(AI_SEVERITY_ERROR,
@@ -236,6 +243,11 @@ AI_API AtArray* AiArrayAllocate(uint32_t nelements, uint8_t nkeys, uint8_t type)
     }
     Poison(*a, bytes);
     return a;
+}
+
+AI_API void AiLayerSetArrayByteLimit(uint64_t bytes)
+{
+    g_arrayByteLimit.store(bytes, std::memory_order_relaxed);
 }
 
 AI_API AtArray* AiArrayConvert(uint32_t nelements, uint8_t nkeys, uint8_t type, const void* data)
