@@ -90,14 +90,15 @@ bool WantsOrientations(const ArnoldExport& exporter, const AtNode* node)
 {
     return exporter.IsOrientedMode(node) && !exporter.IsLinearBasis(node);
 }
-
 // The hair's strands as the set-up counts them: one count per strand (0 where the hair gave
-// none), and how many strands and points enter the node.
+// none), how many strands and points enter the node, and how many points the delivered counts
+// add up to, kept or not.
 struct KeptStrands
 {
     std::vector<int32_t> counts;
     uint64_t strands = 0;
     uint64_t points = 0;
+    uint64_t delivered = 0;
 };
 
 // Asks the hair for each strand's count on its own, so that one failed query loses one strand.
@@ -111,6 +112,7 @@ KeptStrands CountKeptStrands(IHairData& hair, uint32_t strandCount, const BasisR
         if (hair.GetStrandPointCounts(i, 1, &count))
         {
             kept.counts[i] = count;
+            kept.delivered += static_cast<uint64_t>(std::max(count, 0));
         }
         if (rule.Accepts(kept.counts[i]))
         {
@@ -119,6 +121,21 @@ KeptStrands CountKeptStrands(IHairData& hair, uint32_t strandCount, const BasisR
         }
     }
     return kept;
+}
+
+// The vertex count holds every point of every strand, so strand counts that add up to more cannot
+// all be true, and no curve of such a hair can be trusted. This also keeps a count that no hair
+// holds from sizing an allocation or a loop.
+bool CountsFitTheVertices(const KeptStrands& kept, uint32_t vertexCount)
+{
+    if (kept.delivered <= vertexCount)
+    {
+        return true;
+    }
+    AiMsgError("[Aurilex] The hair's strands count %" PRIu64
+               " points, more than its %u vertices; the curves are not set up",
+               kept.delivered, vertexCount);
+    return false;
 }
 
 // Counted in 64 bits, so that a hair past Arnold's 32-bit element counts is refused rather than
@@ -133,6 +150,46 @@ bool FitsArnoldArrays(const KeptStrands& kept, uint64_t pointsPerKey, uint8_t ke
                " points in each of %u motion keys, more than the %" PRIu64
                " elements an Arnold array holds; the curves are not set up",
                kept.strands, pointsPerKey, static_cast<unsigned>(keys), MaxArrayElements);
+    return false;
+}
+
+// The arrays that describe the curves. They reach the node all together or not at all, so that
+// "num_points" never describes points that the arrays beside it do not hold.
+struct CurveArrays
+{
+    AtArray* numPoints = nullptr;
+    AtArray* curveIds = nullptr;
+    AtArray* points = nullptr;
+    AtArray* radius = nullptr;
+    AtArray* orientations = nullptr; // only when the node wants orientations
+};
+
+// Allocates every array the curves need, or none: after the first that fails, the others are
+// neither asked for nor kept (no node owns them yet). Answers whether all were allocated.
+bool AllocateCurveArrays(CurveArrays& arrays, uint32_t curves, uint32_t pointsPerKey,
+                         uint32_t hairPoints, uint8_t keys, bool orientations)
+{
+    arrays.numPoints = AiArrayAllocate(curves, 1, AI_TYPE_INT);
+    arrays.curveIds =
+        arrays.numPoints != nullptr ? AiArrayAllocate(curves, 1, AI_TYPE_UINT) : nullptr;
+    arrays.points =
+        arrays.curveIds != nullptr ? AiArrayAllocate(pointsPerKey, keys, AI_TYPE_VECTOR) : nullptr;
+    arrays.radius =
+        arrays.points != nullptr ? AiArrayAllocate(hairPoints, 1, AI_TYPE_FLOAT) : nullptr;
+    if (orientations && arrays.radius != nullptr)
+    {
+        arrays.orientations = AiArrayAllocate(pointsPerKey, keys, AI_TYPE_VECTOR);
+    }
+    if (arrays.radius != nullptr && (!orientations || arrays.orientations != nullptr))
+    {
+        return true;
+    }
+    for (AtArray* array :
+         {arrays.numPoints, arrays.curveIds, arrays.points, arrays.radius, arrays.orientations})
+    {
+        AiArrayDestroy(array);
+    }
+    arrays = CurveArrays();
     return false;
 }
 
@@ -162,37 +219,25 @@ AtVector2 ToAtVector2(const Vector3& v)
 }
 
 // A per-point channel lists every hair point, strand after strand. Strand i's coordinates follow
-// those of every earlier strand whose count was delivered, kept or not.
+// those of every earlier strand whose count was delivered, kept or not; the coordinates cover all
+// of those (the caller asked for as many).
 void FillPerPointUvs(AtArray* uvs, const std::vector<Vector3>& coordinates, const KeptStrands& kept,
                      const BasisRule& rule)
 {
     uint32_t written = 0;
-    uint64_t start = 0;
-    uint64_t missing = 0;
+    size_t start = 0;
     for (size_t i = 0; i < kept.counts.size(); ++i)
     {
-        const uint64_t count = static_cast<uint64_t>(std::max(kept.counts[i], 0));
+        const auto count = static_cast<size_t>(std::max(kept.counts[i], 0));
         if (rule.Accepts(kept.counts[i]))
         {
-            for (uint64_t j = 0; j < count; ++j, ++written)
+            assert(start + count <= coordinates.size());
+            for (size_t j = 0; j < count; ++j, ++written)
             {
-                if (start + j < coordinates.size())
-                {
-                    AiArraySetVec2(uvs, written, ToAtVector2(coordinates[start + j]));
-                }
-                else
-                {
-                    ++missing;
-                }
+                AiArraySetVec2(uvs, written, ToAtVector2(coordinates[start + j]));
             }
         }
         start += count;
-    }
-    if (missing != 0)
-    {
-        AiMsgError("[Aurilex] Texture channel 0 holds %u coordinates, fewer than the "
-                   "%" PRIu64 " points of the strands; %" PRIu64 " \"uvs\" entries are not written",
-                   static_cast<unsigned>(coordinates.size()), start, missing);
     }
 }
 
@@ -209,19 +254,29 @@ void FillPerStrandUvs(AtArray* uvs, const std::vector<Vector3>& coordinates,
     }
 }
 
-// "uvs" from texture channel 0 (x and y; z is dropped), for the kept strands only.
-AtArray* MakeUvs(IHairData& hair, const KeptStrands& kept, const BasisRule& rule,
-                 uint32_t vertexCount)
+// "uvs" from texture channel 0 (x and y; z is dropped), for the kept strands only. A per-point
+// channel is asked for the points that the delivered counts add up to: that is the hair's vertex
+// count whenever every count was delivered, and no kept strand reads a coordinate past it.
+AtArray* MakeUvs(IHairData& hair, const KeptStrands& kept, const BasisRule& rule)
 {
     const int32_t perVertex = hair.IsTextureChannelPerVertex(0);
     const auto strandCount = static_cast<uint32_t>(kept.counts.size());
-    const uint32_t coordinateCount = perVertex != 0 ? vertexCount : strandCount;
+    const uint32_t coordinateCount =
+        perVertex != 0 ? static_cast<uint32_t>(kept.delivered) : strandCount;
     // Cleared, so that coordinates a hair leaves unwritten land as zeros, not as garbage.
     std::vector<Vector3> coordinates(coordinateCount, Vector3(0.0f, 0.0f, 0.0f));
     hair.GetTextureCoordinates(0, 0, coordinateCount, coordinates.data(), perVertex);
 
-    AtArray* uvs = AiArrayAllocate(
-        static_cast<uint32_t>(perVertex != 0 ? kept.points : kept.strands), 1, AI_TYPE_VECTOR2);
+    const auto uvCount = static_cast<uint32_t>(perVertex != 0 ? kept.points : kept.strands);
+    AtArray* uvs = AiArrayAllocate(uvCount, 1, AI_TYPE_VECTOR2);
+    if (uvs == nullptr)
+    {
+        // An empty array rather than none, so that no "uvs" of an earlier export stays.
+        AiMsgError("[Aurilex] Arnold could not allocate \"uvs\" for %u coordinates; the curves "
+                   "get none",
+                   uvCount);
+        return AiArrayAllocate(0, 1, AI_TYPE_VECTOR2);
+    }
     if (perVertex != 0)
     {
         FillPerPointUvs(uvs, coordinates, kept, rule);
@@ -241,23 +296,163 @@ uint32_t KeysHeld(const AtArray* points, const AtArray* orientations)
                                    : keys;
 }
 
-// Longest strand the step accepts: its buffers are allocated once, for that many points.
-int32_t LongestAccepted(const std::vector<int32_t>& counts, const BasisRule& rule)
+// One curve as the set-up made it: the strand it shows and how many hair points it holds (its
+// "num_points" entry without the repeated end points).
+struct Curve
 {
-    int32_t longest = 0;
-    for (int32_t count : counts)
+    uint32_t strand;
+    uint32_t points;
+};
+
+// The set-up's curves, read back from the node. False when they do not describe the bound
+// arrays under the basis the node holds now (a node changed since its set-up): then no slot of a
+// curve can be told from another's.
+bool ReadCurves(const AtNode* node, const BasisRule& rule, const AtArray* points,
+                const AtArray* radius, const AtArray* orientations, std::vector<Curve>& curves)
+{
+    const AtArray* numPoints = AiNodeGetArray(node, g_numPointsArnoldString);
+    const uint32_t curveCount = AiArrayGetNumElements(numPoints);
+    const uint32_t pointsPerKey = AiArrayGetNumElements(points);
+    if (orientations != nullptr && AiArrayGetNumElements(orientations) != pointsPerKey)
     {
-        if (rule.Accepts(count))
+        return false;
+    }
+    if (curveCount == 0)
+    {
+        return pointsPerKey == 0 && AiArrayGetNumElements(radius) == 0;
+    }
+    const AtArray* curveIds = AiNodeGetArray(node, g_curveIdArnoldString);
+    if (AiArrayGetNumElements(curveIds) != curveCount)
+    {
+        return false;
+    }
+    curves.reserve(curveCount);
+    uint64_t slots = 0;
+    uint64_t hairPoints = 0;
+    for (uint32_t k = 0; k < curveCount; ++k)
+    {
+        const uint32_t entry = AiArrayGetUInt(numPoints, k);
+        const uint32_t strand = AiArrayGetUInt(curveIds, k);
+        // The set-up keeps only strands that its basis accepts, in hair order.
+        if (entry < rule.extra || !rule.Accepts(static_cast<int32_t>(entry - rule.extra)) ||
+            (k > 0 && strand <= curves.back().strand))
         {
-            longest = std::max(longest, count);
+            return false;
         }
+        curves.push_back({strand, entry - rule.extra});
+        slots += entry;
+        hairPoints += entry - rule.extra;
+    }
+    return slots == pointsPerKey && hairPoints == AiArrayGetNumElements(radius);
+}
+
+uint32_t LongestCurve(const std::vector<Curve>& curves)
+{
+    uint32_t longest = 0;
+    for (const Curve& curve : curves)
+    {
+        longest = std::max(longest, curve.points);
     }
     return longest;
 }
 
+// What a step found the hair no longer to match, reported once per step for the first strand
+// concerned: the curves are filled all the same, so one line tells the user without flooding
+// the log of a large hair.
+class StepReport
+{
+public:
+    // A curve's strand has another count now (0 for a strand the hair no longer has).
+    void Changed(uint32_t strand, int32_t stepCount, uint32_t setupCount)
+    {
+        Mismatch(Kind::Changed, strand, stepCount, setupCount);
+    }
+    // A strand without a curve that the basis would accept now.
+    void LeftOut(uint32_t strand, int32_t stepCount)
+    {
+        Mismatch(Kind::LeftOut, strand, stepCount, 0);
+    }
+    // A strand that answered false when asked for the points it counts.
+    void Undelivered(uint32_t strand, uint32_t count)
+    {
+        Mismatch(Kind::Undelivered, strand, 0, count);
+    }
+    void NotFinite(uint32_t strand)
+    {
+        if (!notFinite_)
+        {
+            notFinite_ = true;
+            notFiniteStrand_ = strand;
+        }
+    }
+
+    void Emit() const
+    {
+        switch (kind_)
+        {
+        case Kind::None:
+            break;
+        case Kind::Changed:
+            AiMsgError("[Aurilex] Strand %u has %d points in this step but %u in its curve; "
+                       "curves keep the point counts they were set up with",
+                       strand_, stepCount_, setupCount_);
+            break;
+        case Kind::LeftOut:
+            AiMsgError("[Aurilex] Strand %u has %d points in this step but no curve; strands "
+                       "left out at set-up stay out",
+                       strand_, stepCount_);
+            break;
+        case Kind::Undelivered:
+            AiMsgError("[Aurilex] Strand %u does not deliver the %u points it counts; its curve "
+                       "is collapsed",
+                       strand_, setupCount_);
+            break;
+        }
+        if (notFinite_)
+        {
+            AiMsgError("[Aurilex] Strand %u gives values that are not finite; its curve is "
+                       "collapsed",
+                       notFiniteStrand_);
+        }
+    }
+
+private:
+    enum class Kind
+    {
+        None,
+        Changed,
+        LeftOut,
+        Undelivered,
+    };
+
+    void Mismatch(Kind kind, uint32_t strand, int32_t stepCount, uint32_t setupCount)
+    {
+        if (kind_ == Kind::None)
+        {
+            kind_ = kind;
+            strand_ = strand;
+            stepCount_ = stepCount;
+            setupCount_ = setupCount;
+        }
+    }
+
+    Kind kind_ = Kind::None;
+    uint32_t strand_ = 0;
+    int32_t stepCount_ = 0;
+    uint32_t setupCount_ = 0;
+    bool notFinite_ = false;
+    uint32_t notFiniteStrand_ = 0;
+};
+
 AtVector ToAtVector(const Vector3& v)
 {
     return AtVector{v.x, v.y, v.z};
+}
+
+bool IsFinite(const AtVector& v)
+{
+    // Not short-circuited: three tests are cheaper than two branches per point.
+    return std::isfinite(v.x) & std::isfinite(v.y) & std::isfinite(v.z);
 }
 
 // The unit direction from one point to the next, in single precision.
@@ -268,65 +463,152 @@ Vector3 Direction(const Vector3& from, const Vector3& to)
     return direction;
 }
 
-// Writes the accepted strands of one step, one after the other, into one key of the bound arrays.
-// The set-up sized the arrays from the strands it kept, so the arrays, not what the hair answers
-// now, bound every write.
+// Writes the set-up's curves, one after the other, into one key of the bound arrays. The curves
+// fix every slot: a curve's points, radii and orientations take exactly its share, whatever its
+// strand answers now.
 class StrandWriter
 {
 public:
     StrandWriter(ArnoldExport& exporter, IHairData& hair, const BasisRule& rule, uint32_t step,
-                 float scale, int32_t longestStrand)
+                 float scale, uint32_t longestCurve)
         : exporter_(exporter), hair_(hair), rule_(rule), scale_(scale),
           points_(exporter.PointsArray()), radius_(exporter.RadiusArray()),
-          orientations_(exporter.OrientationsArray())
+          orientations_(exporter.OrientationsArray()),
+          keyBase_(uint64_t{AiArrayGetNumElements(points_)} * step), strandPoints_(longestCurve),
+          widths_(longestCurve)
     {
-        const uint32_t pointsPerKey = AiArrayGetNumElements(points_);
-        const uint32_t orientationsPerKey =
-            orientations_ != nullptr ? AiArrayGetNumElements(orientations_) : 0;
-        pointBase_ = uint64_t{pointsPerKey} * step;
-        orientationBase_ = uint64_t{orientationsPerKey} * step;
-        room_ =
-            orientations_ != nullptr ? std::min(pointsPerKey, orientationsPerKey) : pointsPerKey;
-        radiusCount_ = AiArrayGetNumElements(radius_);
-        // A strand longer than the key's room never fits, so no buffer needs to be longer.
-        const auto bufferSize =
-            static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(longestStrand), room_));
-        strandPoints_.resize(bufferSize);
-        widths_.resize(bufferSize);
     }
 
-    // False once a strand of c points would run past the points, orientations or radii.
-    bool Fits(uint32_t c) const { return r_ + c + rule_.extra <= room_ && q_ + c <= radiusCount_; }
-
-    // The strand's points (with the repeated ends), radii and orientations, at the next free slots.
-    void Write(uint32_t strand, uint32_t c, int32_t firstVertex)
+    // The curve from its strand's points as the hair delivers them now; collapsed when they
+    // cannot make it. A strand that has more points than its curve gives the curve's count.
+    void Write(const Curve& curve, int32_t stepCount, int32_t firstVertex, StepReport& report)
     {
-        assert(c <= strandPoints_.size());
+        if (static_cast<int64_t>(stepCount) != static_cast<int64_t>(curve.points))
+        {
+            report.Changed(curve.strand, stepCount, curve.points);
+        }
+        const uint32_t available =
+            stepCount < 0 ? 0 : std::min(static_cast<uint32_t>(stepCount), curve.points);
+        if (!rule_.Accepts(static_cast<int32_t>(available)) ||
+            !WriteFromHair(curve, available, firstVertex, report))
+        {
+            WriteCollapsed(curve);
+        }
+        Advance(curve);
+    }
+
+    // A curve whose strand the hair no longer has.
+    void WriteMissing(const Curve& curve, StepReport& report)
+    {
+        report.Changed(curve.strand, 0, curve.points);
+        WriteCollapsed(curve);
+        Advance(curve);
+    }
+
+private:
+    void Advance(const Curve& curve)
+    {
+        r_ += uint64_t{curve.points} + rule_.extra;
+        q_ += curve.points;
+    }
+
+    // Every slot of the curve at the origin with radius 0: a curve the renderer skips, where the
+    // hair gave nothing usable. Orientations take the identity frame's X axis, as a strand
+    // without a usable direction does.
+    void WriteCollapsed(const Curve& curve)
+    {
+        const uint64_t slots = uint64_t{curve.points} + rule_.extra;
+        for (uint64_t s = 0; s < slots; ++s)
+        {
+            AiArraySetVec(points_, Slot(r_ + s), (AtVector{0.0f, 0.0f, 0.0f}));
+            if (orientations_ != nullptr)
+            {
+                AiArraySetVec(orientations_, Slot(r_ + s), (AtVector{1.0f, 0.0f, 0.0f}));
+            }
+        }
+        for (uint64_t s = 0; s < curve.points; ++s)
+        {
+            AiArraySetFlt(radius_, static_cast<uint32_t>(q_ + s), 0.0f);
+        }
+    }
+
+    // The index of a points or orientations slot of this key.
+    uint32_t Slot(uint64_t r) const { return static_cast<uint32_t>(keyBase_ + r); }
+
+    // Writes the curve from `available` (at least the basis' minimum, at most the curve's count)
+    // points of its strand; the slots past them repeat the last one. False, with the reason
+    // reported, when the hair did not deliver them or a value came out not finite: the caller
+    // then collapses the curve over what was written.
+    bool WriteFromHair(const Curve& curve, uint32_t available, int32_t firstVertex,
+                       StepReport& report)
+    {
+        const uint32_t strand = curve.strand;
         const Vector3 up = UpVector(strand);
+        // The end points are asked before the strand, as the hair expects; where such a query
+        // fails, the strand's own read stands in.
+        Vector3 first(0.0f, 0.0f, 0.0f);
+        Vector3 second(0.0f, 0.0f, 0.0f);
+        bool haveFirst = false;
+        bool haveSecond = false;
+        if (!rule_.linear)
+        {
+            haveFirst = ReadPoint(strand, 0, first);
+            if (orientations_ != nullptr)
+            {
+                haveSecond = ReadPoint(strand, 1, second);
+            }
+        }
+        // A strand whose widths cannot be read gets the radius of a hair without widths rather
+        // than what the buffer held from another strand.
+        const bool hasWidths =
+            hair_.HasWidths() &&
+            hair_.GetWidths(static_cast<uint32_t>(firstVertex), available, widths_.data());
+        if (!hair_.GetStrandPoints(strand, 0, available, strandPoints_.data(),
+                                   StrandPointSpaceRender))
+        {
+            report.Undelivered(strand, available);
+            return false;
+        }
+        first = haveFirst ? first : strandPoints_[0];
+        second = haveSecond ? second : strandPoints_[1];
+
+        bool finite = true;
+        uint64_t r = r_;
         Xform3 orientation = Xform3::Identity();
         if (!rule_.linear)
         {
-            WriteFirstRepeated(strand, up, orientation);
+            finite &= WritePoint(r, first);
+            if (orientations_ != nullptr)
+            {
+                orientation = FrameFromDirection(first, Direction(first, second), up);
+                finite &= WriteOrientation(r, orientation.axisX);
+            }
+            r += 1;
         }
-        const bool hasWidths = hair_.HasWidths();
-        if (hasWidths)
+        finite &= WriteHairPoints(strand, available, hasWidths, r, orientation);
+        if (available < curve.points)
         {
-            hair_.GetWidths(static_cast<uint32_t>(firstVertex), c, widths_.data());
+            PadWithLastPoint(available, curve.points, r);
         }
-        hair_.GetStrandPoints(strand, 0, c, strandPoints_.data(), StrandPointSpaceRender);
-        WriteHairPoints(strand, c, hasWidths, orientation);
+        r += curve.points;
         if (!rule_.linear)
         {
-            WriteLastRepeated(strand, c);
+            Vector3 last = strandPoints_[available - 1];
+            ReadPoint(strand, available - 1, last);
+            finite &= WritePoint(r, last);
+            if (orientations_ != nullptr)
+            {
+                const AtVector previous = AiArrayGetVec(orientations_, Slot(r - 1));
+                AiArraySetVec(orientations_, Slot(r), previous);
+            }
         }
+        if (!finite)
+        {
+            report.NotFinite(strand);
+        }
+        return finite;
     }
 
-    uint64_t Room() const { return room_; }
-    uint32_t RadiusCount() const { return radiusCount_; }
-    uint64_t PointsWritten() const { return r_; }
-    uint64_t RadiiWritten() const { return q_; }
-
-private:
     // The up vector of the strand's first frame: the strand frame's Y axis, turned about its Z
     // axis by the strand's rotation less a quarter turn when the hair has rotations. Built for
     // every strand, also without orientations, since the hair expects these queries.
@@ -355,79 +637,86 @@ private:
         return RotateAboutAxis(frame.axisY, frame.axisZ, angle - QuarterTurn);
     }
 
-    // One point of the strand; `point` is what stays when the hair writes nothing.
-    Vector3 ReadPoint(uint32_t strand, uint32_t index, Vector3 point)
+    // One point of the strand into `point`, which keeps its value when the hair answers false.
+    bool ReadPoint(uint32_t strand, uint32_t index, Vector3& point)
     {
-        hair_.GetStrandPoints(strand, index, 1, &point, StrandPointSpaceRender);
-        return point;
+        Vector3 read = point;
+        const bool delivered =
+            hair_.GetStrandPoints(strand, index, 1, &read, StrandPointSpaceRender);
+        if (delivered)
+        {
+            point = read;
+        }
+        return delivered;
     }
 
     // A local for the converted point: handing the virtual conversion an address inside the
     // writer would make every running index be reloaded after each call.
-    void WritePoint(uint64_t r, const Vector3& point)
+    bool WritePoint(uint64_t r, const Vector3& point)
     {
         AtVector converted;
         exporter_.ConvertPoint(point, converted, scale_);
-        AiArraySetVec(points_, static_cast<uint32_t>(pointBase_ + r), converted);
+        AiArraySetVec(points_, Slot(r), converted);
+        return IsFinite(converted);
     }
 
     // Orientations come from the hair's own points: neither scaled nor converted.
-    void WriteOrientation(uint64_t r, const Vector3& axis)
+    bool WriteOrientation(uint64_t r, const Vector3& axis)
     {
-        AiArraySetVec(orientations_, static_cast<uint32_t>(orientationBase_ + r), ToAtVector(axis));
+        const AtVector orientation = ToAtVector(axis);
+        AiArraySetVec(orientations_, Slot(r), orientation);
+        return IsFinite(orientation);
     }
 
-    // The first point once more; its frame starts the strand's chain from the up vector.
-    void WriteFirstRepeated(uint32_t strand, const Vector3& up, Xform3& orientation)
+    // The strand's own points from slot r on, their radii from the curve's first radius on, and
+    // their orientations, continuing the chain that the first repeated point started.
+    bool WriteHairPoints(uint32_t strand, uint32_t c, bool hasWidths, uint64_t r,
+                         Xform3& orientation)
     {
-        const Vector3 first = ReadPoint(strand, 0, Vector3(0.0f, 0.0f, 0.0f));
-        WritePoint(r_, first);
-        if (orientations_ != nullptr)
-        {
-            const Vector3 second = ReadPoint(strand, 1, Vector3(0.0f, 0.0f, 0.0f));
-            orientation = FrameFromDirection(first, Direction(first, second), up);
-            WriteOrientation(r_, orientation.axisX);
-        }
-        r_ += 1;
-    }
-
-    void WriteHairPoints(uint32_t strand, uint32_t c, bool hasWidths, Xform3& orientation)
-    {
+        bool finite = true;
         for (uint32_t j = 0; j < c; ++j)
         {
             const Vector3& point = strandPoints_[j];
-            WritePoint(r_ + j, point);
-            AiArraySetFlt(radius_, static_cast<uint32_t>(q_),
-                          hasWidths ? widths_[j] * scale_ : 0.5f * scale_);
-            ++q_;
+            finite &= WritePoint(r + j, point);
+            const float radius = hasWidths ? widths_[j] * scale_ : 0.5f * scale_;
+            AiArraySetFlt(radius_, static_cast<uint32_t>(q_ + j), radius);
+            finite &= static_cast<bool>(std::isfinite(radius));
             if (orientations_ != nullptr)
             {
                 // Every point looks on to the next one, the last back from the one before it.
                 // The neighbour is asked once more; the full read's value stays if it answers
                 // false.
+                Vector3 neighbour = j + 1 < c ? strandPoints_[j + 1] : strandPoints_[j - 1];
+                ReadPoint(strand, j + 1 < c ? j + 1 : j - 1, neighbour);
                 const Vector3 direction =
-                    j + 1 < c ? Direction(point, ReadPoint(strand, j + 1, strandPoints_[j + 1]))
-                              : Direction(ReadPoint(strand, j - 1, strandPoints_[j - 1]), point);
+                    j + 1 < c ? Direction(point, neighbour) : Direction(neighbour, point);
                 // Each frame takes the previous one's Y axis as up, which FrameFromDirection
                 // reads in full before the frame is replaced.
                 orientation = FrameFromDirection(point, direction, orientation.axisY);
-                WriteOrientation(r_ + j, orientation.axisX);
+                finite &= WriteOrientation(r + j, orientation.axisX);
             }
         }
-        r_ += c;
+        return finite;
     }
 
-    // The last point once more; its orientation repeats the one just written for that point.
-    void WriteLastRepeated(uint32_t strand, uint32_t c)
+    // A strand that has fewer points than its curve: the remaining slots repeat its last point,
+    // with that point's radius and orientation, so the curve ends where the strand does.
+    void PadWithLastPoint(uint32_t available, uint32_t slots, uint64_t r)
     {
-        WritePoint(r_, ReadPoint(strand, c - 1, strandPoints_[c - 1]));
-        if (orientations_ != nullptr)
+        const AtVector point = AiArrayGetVec(points_, Slot(r + available - 1));
+        const float radius = AiArrayGetFlt(radius_, static_cast<uint32_t>(q_ + available - 1));
+        const AtVector orientation = orientations_ != nullptr
+                                         ? AiArrayGetVec(orientations_, Slot(r + available - 1))
+                                         : AtVector{0.0f, 0.0f, 0.0f};
+        for (uint32_t j = available; j < slots; ++j)
         {
-            const AtVector previous =
-                AiArrayGetVec(orientations_, static_cast<uint32_t>(orientationBase_ + r_ - 1));
-            AiArraySetVec(orientations_, static_cast<uint32_t>(orientationBase_ + r_), previous);
+            AiArraySetVec(points_, Slot(r + j), point);
+            AiArraySetFlt(radius_, static_cast<uint32_t>(q_ + j), radius);
+            if (orientations_ != nullptr)
+            {
+                AiArraySetVec(orientations_, Slot(r + j), orientation);
+            }
         }
-        r_ += 1;
     }
 
     ArnoldExport& exporter_;
@@ -437,15 +726,33 @@ private:
     AtArray* const points_;
     AtArray* const radius_;
     AtArray* const orientations_;
-    uint64_t pointBase_ = 0;
-    uint64_t orientationBase_ = 0;
-    uint64_t room_ = 0;
-    uint32_t radiusCount_ = 0;
+    // Index of this key's first slot in the points and orientations arrays (equal in size).
+    const uint64_t keyBase_;
     std::vector<Vector3> strandPoints_;
     std::vector<float> widths_;
-    uint64_t r_ = 0; // points written in this key, repeated points included
-    uint64_t q_ = 0; // radii written, one per hair point
+    uint64_t r_ = 0; // the current curve's first slot in this key, repeated points included
+    uint64_t q_ = 0; // the current curve's first radius, one per hair point
 };
+
+// No curves at all: every array the set-up attaches is replaced by an empty one, so that neither
+// the counts nor the values of an earlier export stay on the node beside counts that no longer
+// describe them.
+CurveArrays AttachNoCurves(AtNode* node, uint8_t keys, bool orientations)
+{
+    CurveArrays empty;
+    AllocateCurveArrays(empty, 0, 0, 0, keys, true);
+    AiNodeSetArray(node, g_numPointsArnoldString, empty.numPoints);
+    AiNodeSetArray(node, g_pointsArnoldString, empty.points);
+    AiNodeSetArray(node, g_radiusArnoldString, empty.radius);
+    AiNodeSetArray(node, g_curveIdArnoldString, empty.curveIds);
+    AiNodeSetArray(node, g_uvsArnoldString, AiArrayAllocate(0, 1, AI_TYPE_VECTOR2));
+    AiNodeSetArray(node, g_orientationsArnoldString, empty.orientations);
+    if (!orientations)
+    {
+        empty.orientations = nullptr;
+    }
+    return empty;
+}
 
 } // namespace
 
@@ -502,33 +809,44 @@ void ArnoldExport::SetupCurvesNode(AtNode* node, const int32_t* basisIndex,
 
     const auto keys = static_cast<uint8_t>(motionKeys_);
     const uint64_t pointsPerKey = kept.points + rule.extra * kept.strands;
-    if (!FitsArnoldArrays(kept, pointsPerKey, keys))
+    const bool wantsOrientations = WantsOrientations(*this, node);
+    CurveArrays arrays;
+    if (CountsFitTheVertices(kept, vertexCount) && FitsArnoldArrays(kept, pointsPerKey, keys))
     {
-        points_ = nullptr;
-        radius_ = nullptr;
-        orientations_ = nullptr;
+        if (!AllocateCurveArrays(arrays, static_cast<uint32_t>(kept.strands),
+                                 static_cast<uint32_t>(pointsPerKey),
+                                 static_cast<uint32_t>(kept.points), keys, wantsOrientations))
+        {
+            AiMsgError("[Aurilex] Arnold could not allocate the arrays of %" PRIu64
+                       " curves with %" PRIu64 " points; the curves are not set up",
+                       kept.strands, pointsPerKey);
+        }
+    }
+    if (arrays.points == nullptr)
+    {
+        const CurveArrays empty = AttachNoCurves(node, keys, wantsOrientations);
+        points_ = empty.points;
+        radius_ = empty.radius;
+        orientations_ = empty.orientations;
         return;
     }
 
-    AtArray* numPoints = AiArrayAllocate(static_cast<uint32_t>(kept.strands), 1, AI_TYPE_INT);
-    AtArray* curveIds = AiArrayAllocate(static_cast<uint32_t>(kept.strands), 1, AI_TYPE_UINT);
-    FillCurveArrays(numPoints, curveIds, kept, rule);
-    points_ = AiArrayAllocate(static_cast<uint32_t>(pointsPerKey), keys, AI_TYPE_VECTOR);
-    radius_ = AiArrayAllocate(static_cast<uint32_t>(kept.points), 1, AI_TYPE_FLOAT);
-    AiNodeSetArray(node, g_numPointsArnoldString, numPoints);
+    FillCurveArrays(arrays.numPoints, arrays.curveIds, kept, rule);
+    points_ = arrays.points;
+    radius_ = arrays.radius;
+    AiNodeSetArray(node, g_numPointsArnoldString, arrays.numPoints);
     AiNodeSetArray(node, g_pointsArnoldString, points_);
     AiNodeSetArray(node, g_radiusArnoldString, radius_);
-    AiNodeSetArray(node, g_curveIdArnoldString, curveIds);
+    AiNodeSetArray(node, g_curveIdArnoldString, arrays.curveIds);
 
     if (hair_->GetTextureChannelCount() > 0)
     {
-        AiNodeSetArray(node, g_uvsArnoldString, MakeUvs(*hair_, kept, rule, vertexCount));
+        AiNodeSetArray(node, g_uvsArnoldString, MakeUvs(*hair_, kept, rule));
     }
 
-    orientations_ = nullptr;
-    if (WantsOrientations(*this, node))
+    orientations_ = arrays.orientations;
+    if (orientations_ != nullptr)
     {
-        orientations_ = AiArrayAllocate(static_cast<uint32_t>(pointsPerKey), keys, AI_TYPE_VECTOR);
         AiNodeSetArray(node, g_orientationsArnoldString, orientations_);
     }
 }
@@ -553,8 +871,8 @@ void ArnoldExport::AttachCurvesNode(AtNode* node)
 
 void ArnoldExport::ExportCurvesStep(int32_t step, float scale)
 {
-    if (hair_ == nullptr || step < 0 || points_ == nullptr || radius_ == nullptr ||
-        static_cast<uint32_t>(step) >= KeysHeld(points_, orientations_))
+    if (hair_ == nullptr || node_ == nullptr || step < 0 || points_ == nullptr ||
+        radius_ == nullptr || static_cast<uint32_t>(step) >= KeysHeld(points_, orientations_))
     {
         return;
     }
@@ -566,50 +884,48 @@ void ArnoldExport::ExportCurvesStep(int32_t step, float scale)
     hair_->GetStrandPointCounts(0, strandCount, counts.data());
     hair_->PrepareStrandData(StrandDataRender, 1, 0, distributionMesh_);
     const BasisRule rule = RuleFor(IsLinearBasis(node_));
-    // Asked as the hair expects; the arrays' own sizes, not this count, bound every write.
+    // Asked as the hair expects; the node's curves, not this count, bound every write.
     hair_->GetVertexCount();
-    if (strandCount == 0)
+
+    std::vector<Curve> curves;
+    if (!ReadCurves(node_, rule, points_, radius_, orientations_, curves))
+    {
+        AiMsgError("[Aurilex] The curves node's \"num_points\" and \"curve_id\" do not describe "
+                   "its \"points\", \"radius\" and \"orientations\" for basis \"%s\"; the step "
+                   "writes nothing",
+                   AiNodeGetStr(node_, g_basisArnoldString).c_str());
+        return;
+    }
+    if (strandCount == 0 && curves.empty())
     {
         return;
     }
 
     StrandWriter writer(*this, *hair_, rule, static_cast<uint32_t>(step), scale,
-                        LongestAccepted(counts, rule));
-    bool full = false;
-    uint32_t firstUnfitStrand = 0;
-    int32_t firstUnfitCount = 0;
+                        LongestCurve(curves));
+    StepReport report;
+    size_t k = 0;
     for (uint32_t i = 0; i < strandCount; ++i)
     {
-        if (!rule.Accepts(counts[i]))
+        if (k < curves.size() && curves[k].strand == i)
+        {
+            writer.Write(curves[k], counts[i], firstVertices[i], report);
+            ++k;
+        }
+        else if (!rule.Accepts(counts[i]))
         {
             ReportTooFewPoints(rule);
-            continue;
         }
-        if (full)
+        else
         {
-            continue;
+            report.LeftOut(i, counts[i]);
         }
-        const auto c = static_cast<uint32_t>(counts[i]);
-        if (!writer.Fits(c))
-        {
-            // Past this strand the hair no longer matches the arrays: a later strand written at
-            // the next free slot would land in another curve's points.
-            full = true;
-            firstUnfitStrand = i;
-            firstUnfitCount = counts[i];
-            continue;
-        }
-        writer.Write(i, c, firstVertices[i]);
     }
-
-    if (full)
+    for (; k < curves.size(); ++k)
     {
-        AiMsgError("[Aurilex] Strand %u of %d points does not fit the curves arrays (%" PRIu64
-                   " points and %u radii per key, %" PRIu64 " and %" PRIu64
-                   " written before it); it and the later strands are not written",
-                   firstUnfitStrand, firstUnfitCount, writer.Room(), writer.RadiusCount(),
-                   writer.PointsWritten(), writer.RadiiWritten());
+        writer.WriteMissing(curves[k], report);
     }
+    report.Emit();
 }
 
 } // namespace Talvane::Aurilex

@@ -28,7 +28,9 @@ extern const std::array<std::string, 3> CurveModeNames;
 ///
 /// Strands that a step would reject (fewer than 2 points for the "linear" basis, fewer than 4 for
 /// any other) and strands whose point count the hair does not give are left out of the node, so
-/// that each curve's entry in "num_points" matches the points the step writes for it.
+/// that each curve's entry in "num_points" matches the points the step writes for it. The curves
+/// of the set-up then bind every step, whatever the hair answers later: each step fills exactly
+/// those curves, every slot of them, with finite values.
 class ArnoldExport
 {
 public:
@@ -49,8 +51,10 @@ public:
     /// the node's present value; an index outside its name table is reported as a warning and
     /// left likewise), and allocates and attaches "num_points", "points", "radius", "curve_id",
     /// "uvs" (when the hair has a texture channel) and "orientations" (mode "oriented" with a
-    /// basis other than "linear"). A hair whose arrays would not fit Arnold's 32-bit element
-    /// counts is reported as an error and gets no arrays; the exporter then holds none.
+    /// basis other than "linear"). A hair whose strand counts add up to more than its vertex
+    /// count, whose arrays would not fit Arnold's 32-bit element counts or cannot be allocated is
+    /// reported as an error and gets no curves: every one of these arrays is replaced by an empty
+    /// one, and the exporter holds the empty ones.
     void SetupCurvesNode(AtNode* node, const int32_t* basisIndex, const float* minPixelWidth,
                          const int32_t* modeIndex);
 
@@ -66,9 +70,14 @@ public:
 
     /// Fills motion key `step` of the bound arrays from the hair, points converted with
     /// `ConvertPoint` at `scale`. Does nothing, and asks nothing of the hair, without a hair
-    /// interface or when the arrays hold no key `step`. A strand below its basis' minimum is
-    /// reported as an error and gets nothing written; strands that do not fit the arrays any more
-    /// are not written, and one error per step says so.
+    /// interface or when the arrays hold no key `step`. The node's "num_points" and "curve_id"
+    /// decide which strand fills which curve and with how many points; a strand without a curve
+    /// below its basis' minimum is reported as an error. When the hair no longer matches the
+    /// curves (counts that changed since the set-up, points it does not deliver) one error per
+    /// step names the first such strand; each curve still gets all its slots: a strand that has
+    /// fewer points repeats its last one, a strand that has too few or none, or whose values are
+    /// not finite, becomes a collapsed curve at the origin with radius 0. A node whose curves do
+    /// not describe the bound arrays is reported and gets nothing written.
     void ExportCurvesStep(int32_t step, float scale);
 
     int32_t MotionKeyCount() const { return motionKeys_; }

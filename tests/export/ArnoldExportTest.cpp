@@ -7,9 +7,12 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "BitCompare.h"
+#include "ScopedArrayByteLimit.h"
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -751,11 +754,11 @@ TEST_F(ExportFixture, RadiiAreWidthTimesScaleOrHalfTheScale)
     Bind(standIn);
     Setup(CatmullRom, Ribbon);
     Step(0, 10.0f);
-    // Strand 1 has no widths of its own, so the hair's width query fails and its radii keep
-    // what the buffer held: only the answer of HasWidths decides.
-    const std::vector<uint32_t> radii = FloatBits(Array("radius"));
-    EXPECT_THAT(std::vector<uint32_t>(radii.begin(), radii.begin() + 4),
-                ElementsAre(Bits(2.0f), Bits(0.4f * 10.0f), Bits(10.0f), Bits(0.0f)));
+    // Strand 1 has no widths of its own, so the hair's width query fails: its radii are those of
+    // a hair without widths, not strand 0's widths left in the buffer.
+    EXPECT_THAT(FloatBits(Array("radius")),
+                ElementsAre(Bits(2.0f), Bits(0.4f * 10.0f), Bits(10.0f), Bits(0.0f), Bits(5.0f),
+                            Bits(5.0f), Bits(5.0f), Bits(5.0f)));
 
     HairDesc plain = SampleHair({4});
     StandInHair withoutWidths(plain);
@@ -957,81 +960,271 @@ TEST(MotionKeys, EachStepFillsItsOwnKeyOfPointsAndOrientations)
     EXPECT_THAT(session.Errors(), IsEmpty());
 }
 
-// --- Hairs that lie -------------------------------------------------------------------------
+// --- Hairs whose answers disagree -----------------------------------------------------------
 
-TEST_F(ExportFixture, StrandsThatGrewSinceSetupAreCutWithOneErrorPerStep)
+// A curve as the node must hold it after the steps: the strand it shows, the hair points it was
+// set up with, and how many of them the strand's own points fill (the rest repeat its last
+// point); 0 for a collapsed curve (every point at the origin, radius 0).
+struct FilledCurve
 {
-    StandInHair standIn(SampleHair({4, 4, 4}));
-    Bind(standIn);
-    Setup(CatmullRom, Oriented);
-    standIn.SetDescription(SampleHair({4, 9, 4}));
-    Step();
-    Step();
-    const std::string error = "[Aurilex] Strand 1 of 9 points does not fit the curves arrays (18 "
-                              "points and 12 radii per key, 6 and 4 written before it); it and "
-                              "the later strands are not written";
-    EXPECT_THAT(session.Errors(), ElementsAre(error, error));
-    const std::vector<BitVector> points = Vectors(Array("points"));
-    EXPECT_FALSE(std::isnan(points[5].x));
-    EXPECT_TRUE(std::isnan(points[6].x));
+    uint32_t strand;
+    uint32_t setupPoints;
+    uint32_t delivered;
+};
+
+struct DisagreementCase
+{
+    const char* name;
+    HairFaults faults;
+    bool exportedBefore; // an export with agreeing answers comes first
+    uint64_t arrayByteLimit;
+    bool nanPoint; // strand 1's third point has a NaN
+    std::vector<FilledCurve> curves;
+    std::vector<std::string> setupErrors;
+    std::vector<std::string> stepErrors; // of each step
+};
+
+void PrintTo(const DisagreementCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
-TEST_F(ExportFixture, HugeCountInTheStepIsNotReadOrAllocated)
+using CountLies = std::vector<std::pair<uint32_t, int32_t>>;
+
+HairFaults Lies(CountLies single, CountLies bulk, std::optional<uint32_t> vertexCount = {})
 {
     HairFaults faults;
-    faults.bulkPointCounts = {{0, INT32_MAX}};
-    StandInHair standIn(SampleHair({4, 4}), faults);
-    Bind(standIn);
-    Setup(CatmullRom, Oriented);
-    standIn.ClearCalls();
-    Step();
-    EXPECT_THAT(session.Errors(),
-                ElementsAre("[Aurilex] Strand 0 of 2147483647 points does not fit the curves "
-                            "arrays (12 points and 8 radii per key, 0 and 0 written before it); "
-                            "it and the later strands are not written"));
-    EXPECT_EQ(standIn.Calls().size(), 5u); // the step's opening calls only
+    faults.singlePointCounts = std::move(single);
+    faults.bulkPointCounts = std::move(bulk);
+    faults.vertexCountOverride = vertexCount;
+    return faults;
 }
+
+std::vector<FilledCurve> FourCurvesWith(FilledCurve changed)
+{
+    std::vector<FilledCurve> curves = {{0, 6, 6}, {1, 6, 6}, {2, 6, 6}, {3, 6, 6}};
+    curves[changed.strand] = changed;
+    return curves;
+}
+
+const char* const Strand0LeftOut =
+    "[Aurilex] Strand 0 has 6 points in this step but no curve; strands left out at set-up stay "
+    "out";
+
+std::string Changed(uint32_t strand, int32_t stepCount, uint32_t setupCount)
+{
+    return "[Aurilex] Strand " + std::to_string(strand) + " has " + std::to_string(stepCount) +
+           " points in this step but " + std::to_string(setupCount) +
+           " in its curve; curves keep the point counts they were set up with";
+}
+
+// Four strands of six points, 24 vertices.
+const DisagreementCase DisagreementCases[] = {
+    {"Agreeing", {}, false, 0, false, FourCurvesWith({0, 6, 6}), {}, {}},
+    {"RefusedAtSetupAnsweredAtStep",
+     Lies({{1, 2}}, {}),
+     false,
+     0,
+     false,
+     {{0, 6, 6}, {2, 6, 6}, {3, 6, 6}},
+     {},
+     {"[Aurilex] Strand 1 has 6 points in this step but no curve; strands left out at set-up "
+      "stay out"}},
+    {"ShrinksAtStep",
+     Lies({}, {{1, 4}}),
+     false,
+     0,
+     false,
+     FourCurvesWith({1, 6, 4}),
+     {},
+     {Changed(1, 4, 6)}},
+    {"GrowsPastItsPointsAtStep",
+     Lies({}, {{1, 9}}),
+     false,
+     0,
+     false,
+     FourCurvesWith({1, 6, 6}),
+     {},
+     {Changed(1, 9, 6)}},
+    {"DropsToNoPointsAtStep",
+     Lies({}, {{1, 0}}),
+     false,
+     0,
+     false,
+     FourCurvesWith({1, 6, 0}),
+     {},
+     {Changed(1, 0, 6)}},
+    {"BelowTheMinimumAtStepOnly",
+     Lies({}, {{1, 3}}),
+     false,
+     0,
+     false,
+     FourCurvesWith({1, 6, 0}),
+     {},
+     {Changed(1, 3, 6)}},
+    {"CountedLargerAtSetup",
+     Lies({{2, 8}}, {}),
+     false,
+     0,
+     false,
+     {},
+     {"[Aurilex] The hair's strands count 26 points, more than its 24 vertices; the curves are "
+      "not set up"},
+     {Strand0LeftOut}},
+    {"CountedLargerAtSetupWithTheVerticesToMatch",
+     Lies({{2, 8}}, {}, 26),
+     false,
+     0,
+     false,
+     FourCurvesWith({2, 8, 6}),
+     {},
+     {Changed(2, 6, 8)}},
+    {"CountsMorePointsThanItDelivers",
+     Lies({{1, 8}}, {{1, 8}}, 26),
+     false,
+     0,
+     false,
+     FourCurvesWith({1, 8, 0}),
+     {},
+     {"[Aurilex] Strand 1 does not deliver the 8 points it counts; its curve is collapsed"}},
+    {"ImpossibleCountAtSetup",
+     Lies({{1, INT32_MAX}}, {}),
+     false,
+     0,
+     false,
+     {},
+     {"[Aurilex] The hair's strands count 2147483665 points, more than its 24 vertices; the "
+      "curves are not set up"},
+     {Strand0LeftOut}},
+    {"ImpossibleCountInAnUpdate",
+     Lies({{1, INT32_MAX}}, {}),
+     true,
+     0,
+     false,
+     {},
+     {"[Aurilex] The hair's strands count 2147483665 points, more than its 24 vertices; the "
+      "curves are not set up"},
+     {Strand0LeftOut}},
+    {"ArraysCannotBeAllocated",
+     {},
+     true,
+     100,
+     false,
+     {},
+     {"AiArrayAllocate: out of memory for 32 elements x 1 keys of VECTOR",
+      "[Aurilex] Arnold could not allocate the arrays of 4 curves with 32 points; the curves are "
+      "not set up"},
+     {Strand0LeftOut}},
+    {"NanPoint",
+     {},
+     false,
+     0,
+     true,
+     FourCurvesWith({1, 6, 0}),
+     {},
+     {"[Aurilex] Strand 1 gives values that are not finite; its curve is collapsed"}},
+};
+
+class Disagreement
+    : public ExportFixture,
+      public testing::WithParamInterface<std::tuple<DisagreementCase, int32_t /* mode */>>
+{
+};
+
+// Whatever the hair answers, the node stays one that a renderer can take: its curves add up to
+// the arrays beside them, every slot is written and finite, and a curve shows its own strand.
+TEST_P(Disagreement, LeavesEveryCurveWholeFiniteAndItsOwn)
+{
+    const auto& [c, mode] = GetParam();
+    const float scale = 2.0f;
+    HairDesc desc = SampleHair({6, 6, 6, 6});
+    if (c.nanPoint)
+    {
+        desc.strands[1].points[2].x = std::nanf("");
+    }
+    StandInHair standIn(desc);
+    Bind(standIn);
+    if (c.exportedBefore)
+    {
+        Setup(CatmullRom, mode);
+        Step(0, scale);
+        session.ClearMessages();
+    }
+    standIn.Faults() = c.faults;
+    {
+        aurilex_test::ScopedArrayByteLimit limit(c.arrayByteLimit);
+        Setup(CatmullRom, mode);
+    }
+    Step(0, scale);
+    Step(0, scale);
+
+    std::vector<std::string> errors = c.setupErrors;
+    errors.insert(errors.end(), c.stepErrors.begin(), c.stepErrors.end());
+    errors.insert(errors.end(), c.stepErrors.begin(), c.stepErrors.end());
+    EXPECT_EQ(session.Errors(), errors);
+
+    std::vector<int> numPoints;
+    std::vector<unsigned> curveIds;
+    std::vector<BitVector> points;
+    std::vector<uint32_t> radii;
+    for (const FilledCurve& curve : c.curves)
+    {
+        numPoints.push_back(static_cast<int>(curve.setupPoints + 2));
+        curveIds.push_back(curve.strand);
+        const uint32_t d = curve.delivered;
+        const BitVector last = Scaled(SamplePoint(curve.strand, d == 0 ? 0 : d - 1), scale);
+        for (uint32_t slot = 0; slot < curve.setupPoints + 2; ++slot)
+        {
+            const uint32_t j = slot == 0 ? 0 : slot - 1;
+            points.push_back(d == 0  ? Bv(0, 0, 0)
+                             : j < d ? Scaled(SamplePoint(curve.strand, j), scale)
+                                     : last);
+        }
+        radii.insert(radii.end(), curve.setupPoints, Bits(d == 0 ? 0.0f : 0.5f * scale));
+    }
+    EXPECT_THAT(Ints(Array("num_points")), ElementsAreArray(numPoints));
+    EXPECT_THAT(UInts(Array("curve_id")), ElementsAreArray(curveIds));
+    EXPECT_THAT(Vectors(Array("points")), ElementsAreArray(points));
+    EXPECT_THAT(FloatBits(Array("radius")), ElementsAreArray(radii));
+    if (mode == Oriented)
+    {
+        const std::vector<BitVector> orientations = Vectors(Array("orientations"));
+        ASSERT_EQ(orientations.size(), points.size());
+        for (const BitVector& v : orientations)
+        {
+            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Step, Disagreement,
+                         testing::Combine(testing::ValuesIn(DisagreementCases),
+                                          testing::Values(Ribbon, Oriented)),
+                         [](const testing::TestParamInfo<Disagreement::ParamType>& info)
+                         {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Oriented ? "Oriented" : "Ribbon");
+                         });
 
 TEST_F(ExportFixture, CurvesBeyondArnoldsElementCountAreNotSetUp)
 {
     HairFaults faults;
-    faults.singlePointCounts = {{0, INT32_MAX}, {1, INT32_MAX}, {2, 4}};
+    // 2^32 - 1 points in all, as many as the vertex count, but 2^32 + 2 with the end points.
+    faults.singlePointCounts = {{0, INT32_MAX}, {1, INT32_MAX}, {2, 1}};
+    faults.vertexCountOverride = UINT32_MAX;
     StandInHair standIn(SampleHair({4, 4, 4}), faults);
     Bind(standIn);
     Setup(CatmullRom, Oriented);
     EXPECT_THAT(session.Errors(),
-                ElementsAre("[Aurilex] The hair's 3 curves need 4294967304 points in each of 1 "
+                ElementsAre("[Aurilex] The hair's 2 curves need 4294967298 points in each of 1 "
                             "motion keys, more than the 4294967295 elements an Arnold array "
                             "holds; the curves are not set up"));
-    EXPECT_EQ(exporter.PointsArray(), nullptr);
-    EXPECT_EQ(exporter.RadiusArray(), nullptr);
-    EXPECT_EQ(exporter.OrientationsArray(), nullptr);
-    EXPECT_EQ(AiArrayGetNumElements(Array("points")), 0u);
-    exporter.ExportCurvesStep(0, 1.0f); // nothing bound: nothing asked
-    EXPECT_EQ(standIn.CallTexts().back(), "GetStrandPointCounts(2, 1)");
-}
-
-TEST_F(ExportFixture, CountsBeyondTheVertexCountLeavePerPointUvsShortWithAnError)
-{
-    HairDesc desc = SampleHair({4, 4});
-    desc.textureChannels = {Channel(true, 8)};
-    HairFaults faults;
-    faults.vertexCountOverride = 6;
-    StandInHair standIn(desc, faults);
-    Bind(standIn);
-    Setup(CatmullRom, Ribbon);
-    EXPECT_THAT(session.Errors(),
-                ElementsAre("[Aurilex] Texture channel 0 holds 6 coordinates, fewer than the 8 "
-                            "points of the strands; 2 \"uvs\" entries are not written"));
-    const std::vector<BitVector> uvs = Vector2s(Array("uvs"));
-    ASSERT_EQ(uvs.size(), 8u);
-    EXPECT_EQ(uvs[5], Bv(1.25f, 0.75f, 0.0f)); // the hair was asked for its 6 coordinates
-    EXPECT_TRUE(std::isnan(uvs[6].x));
-    // The step sizes by the arrays, not by the vertex count.
-    session.ClearMessages();
-    Step();
-    EXPECT_THAT(session.Errors(), IsEmpty());
-    EXPECT_FALSE(HoldsPoison(Array("points")));
+    for (const char* name : {"num_points", "curve_id", "points", "radius", "orientations"})
+    {
+        EXPECT_EQ(AiArrayGetNumElements(Array(name)), 0u) << name;
+    }
+    EXPECT_EQ(exporter.PointsArray(), Array("points"));
+    EXPECT_EQ(exporter.OrientationsArray(), Array("orientations"));
 }
 
 } // namespace
