@@ -451,8 +451,7 @@ AtVector ToAtVector(const Vector3& v)
 
 bool IsFinite(const AtVector& v)
 {
-    // Not short-circuited: three tests are cheaper than two branches per point.
-    return std::isfinite(v.x) & std::isfinite(v.y) & std::isfinite(v.z);
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 // The unit direction from one point to the next, in single precision.

@@ -5,6 +5,7 @@
 # aurilex_build_flags: aurilex_fp_flags plus the warning set of own code.
 
 option(AURILEX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(AURILEX_FUZZ "Build the libFuzzer targets (clang), with both sanitizers on" OFF)
 
 add_library(aurilex_fp_flags INTERFACE)
 add_library(Aurilex::FpFlags ALIAS aurilex_fp_flags)
@@ -14,6 +15,15 @@ add_library(aurilex_build_flags INTERFACE)
 add_library(Aurilex::BuildFlags ALIAS aurilex_build_flags)
 target_link_libraries(aurilex_build_flags INTERFACE aurilex_fp_flags)
 target_compile_options(aurilex_build_flags INTERFACE -Wall -Wextra -Werror)
+
+if(AURILEX_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "AURILEX_FUZZ needs clang (CXX=clang++)")
+    endif()
+    # Coverage for the fuzzer on everything it reaches, the Arnold layer included.
+    set(AURILEX_SANITIZE ON)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 if(AURILEX_SANITIZE)
     # Applied globally so that the shared Arnold layer, the modules, the host and the tests all

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite twice: a normal build, then a build under
-# AddressSanitizer + UndefinedBehaviorSanitizer that stops at the first report.
+# AddressSanitizer + UndefinedBehaviorSanitizer that stops at the first report; then fuzzes the
+# exporter for a minute.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -14,3 +15,6 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$root/build/asan" --output-on-failure --parallel "$(nproc)"
+
+echo "== fuzzing the exporter =="
+"$root/scripts/fuzz.sh" 60
