@@ -70,8 +70,11 @@ void LogMessage(const Char* format, ...)
     }
 
 #if defined(C4D_SDK_R21)
-    maxon::Loggers::Default().Write(maxon::TARGETAUDIENCE::ALL, HostText(line),
-                                    MAXON_SOURCE_LOCATION, maxon::WRITEMETA::DEFAULT);
+    const maxon::String text = HostText(line);
+    // The location macro takes the line it stands on, so it stays on the line where the call
+    // begins: that is the line the logger entry names.
+    maxon::Loggers::Default().Write(maxon::TARGETAUDIENCE::ALL, text, MAXON_SOURCE_LOCATION,
+                                    maxon::WRITEMETA::DEFAULT);
 #else
     GePrint(HostText(line));
 #endif
@@ -80,6 +83,7 @@ void LogMessage(const Char* format, ...)
 #if defined(C4D_SDK_R21)
 void LogString(const maxon::String& text)
 {
+    // As in LogMessage: the location macro on the call's first line.
     maxon::Loggers::Default().Write(maxon::TARGETAUDIENCE::ALL, text, MAXON_SOURCE_LOCATION,
                                     maxon::WRITEMETA::DEFAULT);
 }

@@ -1,5 +1,6 @@
 #include "SceneBuilder.h"
 
+#include "HostStrings.h"
 #include "c4dtoa_api.h"
 
 #include <memory>
@@ -18,6 +19,9 @@ void SetParameters(Node& node, const ParameterSet& parameters)
         node.SetInt32(id, value);
     for (const auto& [id, value] : parameters.floats)
         node.SetFloat(id, value);
+    // The scene file's texts are UTF-8 already checked by the reader.
+    for (const auto& [id, value] : parameters.strings)
+        node.SetString(id, aurilex_host::DecodeUtf8(value).value_or(std::u32string()));
 }
 
 void SetArnoldTag(Node& object, const ParameterSet& parameters)

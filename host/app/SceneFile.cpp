@@ -217,8 +217,8 @@ Matrix ReadMatrix(const json& value, const std::string& path)
     return m;
 }
 
-/// Integer literals become 32-bit integer parameters, numbers with a fraction or exponent float
-/// parameters (as the host keeps them: doubles).
+/// Integer literals (and true/false, as 1/0) become 32-bit integer parameters, numbers with a
+/// fraction or exponent float parameters (as the host keeps them: doubles), strings texts.
 void ReadParameters(const json& value, const std::string& path, ParameterSet& into)
 {
     if (!value.is_object())
@@ -241,11 +241,15 @@ void ReadParameters(const json& value, const std::string& path, ParameterSet& in
             throw SceneError(path, "parameter id \"" + item.key() + "\" is not a 32-bit integer");
         const auto key = static_cast<int32_t>(id);
         if (item.value().is_number_integer())
-            into.ints[key] = Int32(item.value(), at);
+            into.SetInt32(key, Int32(item.value(), at));
         else if (item.value().is_boolean())
-            into.ints[key] = item.value().get<bool>() ? 1 : 0;
+            into.SetInt32(key, item.value().get<bool>() ? 1 : 0);
+        else if (item.value().is_string())
+            into.SetString(key, item.value().get<std::string>());
+        else if (item.value().is_number())
+            into.SetFloat(key, Number(item.value(), at));
         else
-            into.floats[key] = Number(item.value(), at);
+            Expected(at, "a number, true, false or a string", item.value());
     }
 }
 
@@ -256,9 +260,9 @@ ParameterSet ReadArnoldTag(const json& value, const std::string& path)
     if (const json* parameters = Find(value, "parameters"))
         ReadParameters(*parameters, Member(path, "parameters"), tag);
     if (const json* mode = Find(value, "mode"))
-        tag.ints[kTagMode] = Int32(*mode, Member(path, "mode"));
+        tag.SetInt32(kTagMode, Int32(*mode, Member(path, "mode")));
     if (const json* width = Find(value, "minPixelWidth"))
-        tag.floats[kTagMinPixelWidth] = Number(*width, Member(path, "minPixelWidth"));
+        tag.SetFloat(kTagMinPixelWidth, Number(*width, Member(path, "minPixelWidth")));
     return tag;
 }
 
@@ -525,8 +529,8 @@ ObjectDesc ReadObject(const json& value, const std::string& path)
             throw SceneError(Member(path, key), "only polygon objects have this");
     }
     if (const json* generator = Find(value, "generatorOutput"))
-        object.parameters.ints[kGeneratorOutputParameter] =
-            Bool(*generator, Member(path, "generatorOutput")) ? 1 : 0;
+        object.parameters.SetInt32(kGeneratorOutputParameter,
+                                   Bool(*generator, Member(path, "generatorOutput")) ? 1 : 0);
     if (const json* hair = Find(value, "hair"))
         object.hair = ReadHair(*hair, Member(path, "hair"), &object.containsNewInterfaceHairData);
     if (const json* faults = Find(value, "faults"))
@@ -566,8 +570,8 @@ UpdateDesc ReadUpdate(const json& value, const std::string& path)
     if (const json* parameters = Find(value, "parameters"))
         ReadParameters(*parameters, Member(path, "parameters"), update.parameters);
     if (const json* generator = Find(value, "generatorOutput"))
-        update.parameters.ints[kGeneratorOutputParameter] =
-            Bool(*generator, Member(path, "generatorOutput")) ? 1 : 0;
+        update.parameters.SetInt32(kGeneratorOutputParameter,
+                                   Bool(*generator, Member(path, "generatorOutput")) ? 1 : 0);
     if (const json* tag = Find(value, "arnoldTag"))
         update.arnoldTag = ReadArnoldTag(*tag, Member(path, "arnoldTag"));
     if (const json* flag = Find(value, "containsNewInterfaceHairData"))
@@ -703,6 +707,31 @@ SceneDesc ReadScene(const json& value)
 }
 
 } // namespace
+
+void ParameterSet::SetInt32(int32_t id, int32_t value)
+{
+    Drop(id);
+    ints[id] = value;
+}
+
+void ParameterSet::SetFloat(int32_t id, double value)
+{
+    Drop(id);
+    floats[id] = value;
+}
+
+void ParameterSet::SetString(int32_t id, std::string value)
+{
+    Drop(id);
+    strings[id] = std::move(value);
+}
+
+void ParameterSet::Drop(int32_t id)
+{
+    ints.erase(id);
+    floats.erase(id);
+    strings.erase(id);
+}
 
 std::optional<SceneDesc> ParseScene(const std::string& text, const std::string& origin,
                                     std::string* error)

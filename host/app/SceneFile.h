@@ -24,11 +24,20 @@ constexpr int32_t kTagMode = 1957433168;
 /// The hair object's generator output switch.
 constexpr int32_t kGeneratorOutputParameter = 2505;
 
-/// A node's data container content: integers and floats by id.
+/// A node's data container content by id: integers, floats and texts (UTF-8). An id holds one
+/// value, as in the host's containers: each setter drops what the id held before, of any kind.
 struct ParameterSet
 {
     std::map<int32_t, int32_t> ints;
     std::map<int32_t, double> floats;
+    std::map<int32_t, std::string> strings;
+
+    void SetInt32(int32_t id, int32_t value);
+    void SetFloat(int32_t id, double value);
+    void SetString(int32_t id, std::string value);
+
+private:
+    void Drop(int32_t id);
 };
 
 /// One object of the scene and what hangs below it.

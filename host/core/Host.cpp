@@ -188,6 +188,20 @@ struct TableFunctions
         return bc != nullptr ? ContainerOf(bc)->GetFloat(id, preset) : preset;
     }
 
+    static HostString* ContainerGetString(const BaseContainer* bc, int32_t id)
+    {
+        Host* host = Host::Current();
+        const std::u32string* text = bc != nullptr ? ContainerOf(bc)->GetString(id) : nullptr;
+        if (host == nullptr || text == nullptr)
+            return nullptr;
+        return host->NewString(*text);
+    }
+
+    static int32_t ContainerGetType(const BaseContainer* bc, int32_t id)
+    {
+        return bc != nullptr ? ContainerOf(bc)->GetType(id) : DA_NIL;
+    }
+
     static void GeDataInit(GeData* data)
     {
         if (data == nullptr)
@@ -440,6 +454,8 @@ Host::Host(int32_t api)
     m_table.PolygonGetPolygons = &TableFunctions::PolygonGetPolygons;
     m_table.ContainerGetInt32 = &TableFunctions::ContainerGetInt32;
     m_table.ContainerGetFloat = &TableFunctions::ContainerGetFloat;
+    m_table.ContainerGetString = &TableFunctions::ContainerGetString;
+    m_table.ContainerGetType = &TableFunctions::ContainerGetType;
     m_table.GeDataInit = &TableFunctions::GeDataInit;
     m_table.GeDataFree = &TableFunctions::GeDataFree;
     m_table.GeDataGetPointer = &TableFunctions::GeDataGetPointer;

@@ -8,16 +8,41 @@
 namespace aurilex_host
 {
 
+namespace
+{
+/// The value of kind T that `values` holds at `id`, or null.
+template <typename T, typename Values>
+const T* Held(const Values& values, int32_t id)
+{
+    const auto found = values.find(id);
+    return found != values.end() ? std::get_if<T>(&found->second) : nullptr;
+}
+} // namespace
+
 int32_t Container::GetInt32(int32_t id, int32_t preset) const
 {
-    const auto found = m_ints.find(id);
-    return found != m_ints.end() ? found->second : preset;
+    const int32_t* value = Held<int32_t>(m_values, id);
+    return value != nullptr ? *value : preset;
 }
 
 double Container::GetFloat(int32_t id, double preset) const
 {
-    const auto found = m_floats.find(id);
-    return found != m_floats.end() ? found->second : preset;
+    const double* value = Held<double>(m_values, id);
+    return value != nullptr ? *value : preset;
+}
+
+const std::u32string* Container::GetString(int32_t id) const
+{
+    return Held<std::u32string>(m_values, id);
+}
+
+int32_t Container::GetType(int32_t id) const
+{
+    const auto found = m_values.find(id);
+    if (found == m_values.end())
+        return DA_NIL;
+    constexpr int32_t kinds[] = {DA_LONG, DA_REAL, DA_STRING};
+    return kinds[found->second.index()];
 }
 
 Node::Node(int32_t type, std::string name, Kind kind)
@@ -58,6 +83,12 @@ void Node::SetInt32(int32_t id, int32_t value)
 void Node::SetFloat(int32_t id, double value)
 {
     m_data.SetFloat(id, value);
+    Touch(DIRTYFLAGS_DATA);
+}
+
+void Node::SetString(int32_t id, std::u32string value)
+{
+    m_data.SetString(id, std::move(value));
     Touch(DIRTYFLAGS_DATA);
 }
 

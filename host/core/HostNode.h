@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace aurilex_host
@@ -33,7 +34,8 @@ struct NamedDataRequestRecord
 };
 static_assert(sizeof(NamedDataRequestRecord) == 16, "the request is 16 bytes");
 
-/// A node's data container: 32-bit integers and doubles by id.
+/// A node's data container: one value by id, a 32-bit integer, a double or a text. Setting an id
+/// replaces what it held, whatever its kind.
 class Container
 {
 public:
@@ -41,12 +43,16 @@ public:
     int32_t GetInt32(int32_t id, int32_t preset = 0) const;
     /// The float `id`, or `preset` when there is none.
     double GetFloat(int32_t id, double preset = 0.0) const;
-    void SetInt32(int32_t id, int32_t value) { m_ints[id] = value; }
-    void SetFloat(int32_t id, double value) { m_floats[id] = value; }
+    /// The text `id`, or null when there is none.
+    const std::u32string* GetString(int32_t id) const;
+    /// DA_LONG, DA_REAL or DA_STRING for what `id` holds; DA_NIL for nothing.
+    int32_t GetType(int32_t id) const;
+    void SetInt32(int32_t id, int32_t value) { m_values[id] = value; }
+    void SetFloat(int32_t id, double value) { m_values[id] = value; }
+    void SetString(int32_t id, std::u32string value) { m_values[id] = std::move(value); }
 
 private:
-    std::map<int32_t, int32_t> m_ints;
-    std::map<int32_t, double> m_floats;
+    std::map<int32_t, std::variant<int32_t, double, std::u32string>> m_values;
 };
 
 /// Points and polygons of a polygon object; four indices per polygon (c == d for a triangle).
@@ -97,6 +103,7 @@ public:
     const Container& Data() const { return m_data; }
     void SetInt32(int32_t id, int32_t value);
     void SetFloat(int32_t id, double value);
+    void SetString(int32_t id, std::u32string value);
 
     /// Appends a child object and answers it.
     Node& AddChild(std::unique_ptr<Node> child);

@@ -66,6 +66,11 @@ AI_API int AiNodeEntryGetType(const AtNodeEntry* entry);
 /// The type's built-in parameter of that name; nullptr if none.
 AI_API const AtParamEntry* AiNodeEntryLookUpParameter(const AtNodeEntry* entry,
                                                       const AtString param);
+/// How many built-in parameters the type has ("name" among them); 0 for nullptr.
+AI_API int AiNodeEntryGetNumParams(const AtNodeEntry* entry);
+/// The type's built-in parameter at `index`, 0 to AiNodeEntryGetNumParams - 1, in the type's
+/// declaration order ("name" first); nullptr outside that range or for nullptr.
+AI_API const AtParamEntry* AiNodeEntryGetParameter(const AtNodeEntry* entry, int index);
 /// The parameter's name; empty for nullptr.
 AI_API AtString AiParamGetName(const AtParamEntry* param);
 /// The parameter's type code; AI_TYPE_NONE for nullptr.

@@ -76,8 +76,10 @@ public:
     const HostString* Handle() const { return m_handle; }
 
 private:
-    // Node names arrive from the host as ready-made host strings, which the String takes over.
+    // Node names and container texts arrive from the host as ready-made host strings, which the
+    // String takes over.
     friend class ::BaseList2D;
+    friend class ::BaseContainer;
 
     HostString* m_handle = nullptr;
 };
@@ -178,8 +180,10 @@ public:
     const HostString* Handle() const { return m_handle; }
 
 private:
-    // Node names arrive from the host as ready-made host strings, which the String takes over.
+    // Node names and container texts arrive from the host as ready-made host strings, which the
+    // String takes over.
     friend class BaseList2D;
+    friend class BaseContainer;
 
     HostString* m_handle = nullptr;
 };
@@ -207,6 +211,10 @@ public:
     Int32 GetInt32(Int32 id, Int32 preset = 0) const;
     /// The float with `id`, or `preset` when the container has none.
     Float GetFloat(Int32 id, Float preset = 0.0) const;
+    /// The text with `id`, or a copy of `preset` when the container holds no text there.
+    String GetString(Int32 id, const String& preset = String()) const;
+    /// What the container holds with `id`: DA_LONG, DA_REAL or DA_STRING; DA_NIL for nothing.
+    Int32 GetType(Int32 id) const;
 
     BaseContainer() = delete;
 };

@@ -67,6 +67,11 @@ struct C4D_HostTable
     // Containers.
     int32_t (*ContainerGetInt32)(const BaseContainer* bc, int32_t id, int32_t preset);
     double (*ContainerGetFloat)(const BaseContainer* bc, int32_t id, double preset);
+    /// A new host string with the text stored under `id`, released with StringFree; null when
+    /// the container holds no text there.
+    HostString* (*ContainerGetString)(const BaseContainer* bc, int32_t id);
+    /// The kind of value stored under `id` (DA_LONG, DA_REAL, DA_STRING); DA_NIL for none.
+    int32_t (*ContainerGetType)(const BaseContainer* bc, int32_t id);
 
     // Value records (GeData).
     void (*GeDataInit)(GeData* data);
@@ -120,13 +125,14 @@ enum C4DPL_ACTION : int32_t
 /// `c4d_main`'s refusal of a host it cannot run in.
 constexpr int32_t C4DPL_ERROR_VERSION = -3;
 
-/// The value kinds a GeData record can hold.
+/// The value kinds a GeData record or a container entry can hold.
 enum : int32_t
 {
     DA_NIL = 0,
     DA_LONG = 1,
     DA_REAL = 2,
     DA_VOID = 14,
+    DA_STRING = 130,
 };
 
 /// Node message that asks a node for named data (request: `NamedDataRequest`-shaped record).

@@ -343,8 +343,14 @@ public:
     void ExportMotionStep(Int32 step) override;
 
 protected:
-    /// The Arnold parameters of the object's Arnold tag (null when it has none). This layer keeps
-    /// no per-type parameter descriptions, so it exports nothing further here.
+    /// Writes onto `node` the parameters of its Arnold node type that the object's Arnold tag
+    /// holds (nothing when `tag` is null). The tag's container keeps each parameter under the
+    /// djb2 hash of "<node type>.<parameter>" negated as a signed 32-bit number
+    /// ("curves.basis": 184316771). Integers set integer, unsigned (same bits), boolean
+    /// (non-zero) and byte (0 to 255) parameters and enums by index; floats set float parameters;
+    /// texts set text parameters and enums by value. Other pairings, other parameter types and
+    /// the node's "name" are left alone. The values are single ones: `keyCount` keys no
+    /// parameter here.
     void ExportArnoldTagParameters(AtNode* node, BaseTag* tag, Int32 keyCount);
 
 private:

@@ -1,8 +1,10 @@
 #include "ArnoldLayerFixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -162,6 +164,34 @@ const ParamCase kParams[] = {
 INSTANTIATE_TEST_SUITE_P(Entries, BuiltInParameterTest, ::testing::ValuesIn(kParams),
                          [](const ::testing::TestParamInfo<ParamCase>& info)
                          { return std::string(info.param.entry) + "_" + info.param.param; });
+
+TEST(NodeEntryParameters, AreListedByIndexInDeclarationOrderFromName)
+{
+    const AtNodeEntry* curves = AiNodeEntryLookUp(AtString("curves"));
+    const int count = AiNodeEntryGetNumParams(curves);
+    ASSERT_GT(count, 3);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+    {
+        const AtParamEntry* param = AiNodeEntryGetParameter(curves, i);
+        ASSERT_NE(param, nullptr) << i;
+        EXPECT_EQ(param, AiNodeEntryLookUpParameter(curves, AiParamGetName(param)));
+        names.push_back(AiParamGetName(param).c_str());
+    }
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
+              (std::vector<std::string>{"name", "num_points", "points"}));
+    for (const ParamCase& c : kParams)
+    {
+        if (std::string(c.entry) == "curves")
+        {
+            EXPECT_EQ(std::count(names.begin(), names.end(), c.param), 1) << c.param;
+        }
+    }
+    EXPECT_EQ(AiNodeEntryGetParameter(curves, count), nullptr);
+    EXPECT_EQ(AiNodeEntryGetParameter(curves, -1), nullptr);
+    EXPECT_EQ(AiNodeEntryGetNumParams(nullptr), 0);
+    EXPECT_EQ(AiNodeEntryGetParameter(nullptr, 0), nullptr);
+}
 
 TEST_F(ArnoldLayerTest, CurvesStartWithTheRenderersDefaults)
 {

@@ -74,6 +74,44 @@ TEST_F(SdkScene, ContainerAnswersStoredValuesOrThePreset)
     EXPECT_EQ(data->GetFloat(1957433168, 1.5), 1.5);
 }
 
+/// The string's characters as 8-bit text; "" for none.
+std::string Text(const String& text)
+{
+    Char* copy = text.GetCStringCopy(STRINGENCODING::XBIT);
+    const std::string result = copy != nullptr ? copy : "";
+    DeleteMem(copy);
+    return result;
+}
+
+TEST_F(SdkScene, ContainerTellsWhatKindEachIdHoldsAndAnswersTexts)
+{
+    Node& tag = m_host.AddObject(Onull).AddTag(1033600);
+    tag.SetString(184316771, U"bezier");
+    tag.SetFloat(7, 0.5);
+    // One value per id: the integer replaces the float.
+    tag.SetInt32(7, 3);
+    const BaseContainer* data = tag.AsTag()->GetDataInstance();
+    ASSERT_NE(data, nullptr);
+
+    EXPECT_EQ(data->GetType(184316771), DA_STRING);
+    EXPECT_EQ(data->GetType(7), DA_LONG);
+    EXPECT_EQ(data->GetType(8), DA_NIL);
+    EXPECT_EQ(data->GetFloat(7, -1.0), -1.0);
+    EXPECT_EQ(data->GetInt32(184316771, -1), -1);
+    {
+#if defined(C4D_SDK_R21)
+        const String preset("none");
+#else
+        String preset;
+        preset.SetCString("none");
+#endif
+        EXPECT_EQ(Text(data->GetString(184316771)), "bezier");
+        EXPECT_EQ(Text(data->GetString(7, preset)), "none");
+    }
+    // Every host string made for a text went back.
+    EXPECT_EQ(m_host.LiveStrings(), 0);
+}
+
 TEST_F(SdkScene, DirtyCountersGrowWithEachChangeTheHostMakes)
 {
     Node& node = m_host.AddObject(Onull);

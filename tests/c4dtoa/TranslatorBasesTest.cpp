@@ -8,8 +8,10 @@
 
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace
@@ -469,6 +471,132 @@ TEST_F(TranslatorTest, NoTagDataWithoutAnArnoldTag)
     ShapeTranslator shape(object.AsList(), &context);
 
     EXPECT_EQ(shape.GetArnoldTagData(), nullptr);
+}
+
+// -- Arnold tag parameters ---------------------------------------------------------------------
+
+/// A node parameter read back as text: enums and texts as they are, numbers in decimal, booleans
+/// as true/false.
+std::string ParameterText(const AtNode* node, const char* param)
+{
+    const AtString name(param);
+    std::ostringstream text;
+    switch (AiParamGetType(AiNodeEntryLookUpParameter(AiNodeGetNodeEntry(node), name)))
+    {
+    case AI_TYPE_STRING:
+    case AI_TYPE_ENUM:
+        return AiNodeGetStr(node, name).c_str();
+    case AI_TYPE_FLOAT:
+        text << AiNodeGetFlt(node, name);
+        break;
+    case AI_TYPE_BYTE:
+        text << static_cast<int>(AiNodeGetByte(node, name));
+        break;
+    case AI_TYPE_UINT:
+        text << AiNodeGetUInt(node, name);
+        break;
+    case AI_TYPE_BOOLEAN:
+        text << (AiNodeGetBool(node, name) ? "true" : "false");
+        break;
+    default:
+        text << "?";
+    }
+    return text.str();
+}
+
+using TagValue = std::variant<Int32, double, std::u32string>;
+
+void SetTagValue(Node& tag, Int32 id, const TagValue& value)
+{
+    if (const Int32* i = std::get_if<Int32>(&value))
+        tag.SetInt32(id, *i);
+    else if (const double* f = std::get_if<double>(&value))
+        tag.SetFloat(id, *f);
+    else
+        tag.SetString(id, std::get<std::u32string>(value));
+}
+
+struct TagParameterCase
+{
+    const char* name;
+    const char* nodeType;
+    Int32 id;
+    TagValue value;
+    const char* param;
+    const char* expected;
+    bool arnoldError;
+};
+
+void PrintTo(const TagParameterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TagParameterTest : public TranslatorTest, public testing::WithParamInterface<TagParameterCase>
+{
+};
+
+TEST_P(TagParameterTest, ReachTheNodeUnderTheIdOfTheirTypeAndName)
+{
+    const TagParameterCase& c = GetParam();
+    Node& object = host.AddObject(Opolygon, "Cube");
+    SetTagValue(object.AddTag(C4DTOA_ARNOLD_TAG), c.id, c.value);
+    ShapeTranslator translator(object.AsList(), &context, c.nodeType);
+    translator.SyncArnoldNode();
+
+    translator.PrepareMotionKeys(1);
+
+    EXPECT_EQ(ParameterText(translator.GetArnoldNode(), c.param), c.expected);
+    EXPECT_EQ(arnoldErrors.size(), c.arnoldError ? 1u : 0u);
+}
+
+// The ids are the djb2 hashes of "<type>.<parameter>" negated as signed 32-bit numbers, worked
+// out apart from the layer; the first three are the ids that the hair translator reads.
+const TagParameterCase kTagParameterCases[] = {
+    {"FloatSetsAFloat", "curves", 2116934257, 0.75, "min_pixel_width", "0.75", false},
+    {"IntegerSetsAnEnumByIndex", "curves", 1957433168, Int32{2}, "mode", "oriented", false},
+    {"TextSetsAnEnumByValue", "curves", 184316771, U"b-spline", "basis", "b-spline", false},
+    // djb2 of "curves.visibility" is positive as a signed number, so its id is negative.
+    {"IdOfAPositiveHashIsNegative", "curves", -1678587539, Int32{3}, "visibility", "3", false},
+    {"IntegerSetsABoolean", "curves", 1261575210, Int32{0}, "opaque", "false", false},
+    {"IntegerKeepsItsBitsInAnUnsigned", "curves", -1516625176, Int32{-1}, "id", "4294967295",
+     false},
+    {"ParameterOfAnotherType", "polymesh", 408131505, Int32{0}, "opaque", "false", false},
+    {"ByteOutsideItsRangeIsLeftAlone", "curves", -1678587539, Int32{256}, "visibility", "255",
+     false},
+    {"ValueOfAnotherKindIsLeftAlone", "curves", 1734481547, Int32{1}, "ray_bias", "1e-06", false},
+    {"NameIsLeftAlone", "curves", 1957412180, U"renamed", "name", "/Cube", false},
+    {"EnumIndexOutsideItsValuesIsRefusedByArnold", "curves", 1957433168, Int32{3}, "mode", "ribbon",
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tags, TagParameterTest, testing::ValuesIn(kTagParameterCases),
+                         [](const testing::TestParamInfo<TagParameterCase>& info)
+                         { return std::string(info.param.name); });
+
+TEST_F(TranslatorTest, TagParametersAreWrittenOnlyWhenTheExportIsForData)
+{
+    Node& object = host.AddObject(Opolygon, "Cube");
+    Node& tag = object.AddTag(C4DTOA_ARNOLD_TAG);
+    tag.SetString(184316771, U"b-spline");
+    ShapeTranslator translator(object.AsList(), &context, "curves");
+    translator.BeginExport();
+    translator.SyncArnoldNode();
+    translator.PrepareMotionKeys(1);
+    translator.StoreState();
+    AtNode* node = translator.GetArnoldNode();
+    ASSERT_EQ(ParameterText(node, "basis"), "b-spline");
+
+    tag.SetString(184316771, U"linear");
+    for (UInt32 flags : {C4DTOA_UPDATE_MATRIX, C4DTOA_UPDATE_PARAMETERS})
+    {
+        translator.AddUpdateBits(flags);
+        translator.BeginExport();
+        translator.PrepareMotionKeys(1);
+        translator.StoreState();
+        EXPECT_EQ(ParameterText(node, "basis"),
+                  flags == C4DTOA_UPDATE_MATRIX ? "b-spline" : "linear");
+    }
 }
 
 // -- Generated children ------------------------------------------------------------------------

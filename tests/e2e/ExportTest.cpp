@@ -108,6 +108,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info)
     { return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name; });
 
+TEST_P(Export, TagParametersReachTheCurvesBeforeTheTranslatorSetsItsOwn)
+{
+    // The tag's basis differs from the translator's; its ray bias is not the translator's.
+    auto session = Exported(R"({"objects": [{"type": "hair", "name": "Hair",
+        "arnoldTag": {"mode": 1, "parameters": {"184316771": "bezier", "1734481547": 0.5}},
+        "hair": {"strands": [[[0, 0, 0], [0, 1, 0], [0, 2, 0], [0, 3, 0]]]}}]})");
+    ASSERT_NE(session, nullptr);
+
+    AtNode* curves = FindNode(*session, "/Hair");
+    ASSERT_NE(curves, nullptr);
+    EXPECT_EQ(AiNodeGetFlt(curves, AtString("ray_bias")), 0.5f);
+    // The integration wrote the tag's "bezier" first, so the translator's basis stands.
+    EXPECT_STREQ(AiNodeGetStr(curves, AtString("basis")).c_str(), "catmull-rom");
+    EXPECT_STREQ(AiNodeGetStr(curves, AtString("mode")).c_str(), "thick");
+}
+
 TEST_P(Export, UnitSceneScaleOnlyFlipsZAndGivesNegativeZero)
 {
     auto session = Exported(R"({"sceneScale": 1.0, "objects": [{"type": "hair", "name": "Hair",

@@ -89,7 +89,8 @@ TEST(SceneFile, SwitchesTagAndParametersBecomeTheirIds)
 {
     const SceneDesc scene = Parsed(R"({"objects": [{"type": "hair", "generatorOutput": true,
         "parameters": {"100": 3, "101": 1.5, "-7": 2.0},
-        "arnoldTag": {"mode": 2, "minPixelWidth": 0.1, "parameters": {"5": 1}}}]})");
+        "arnoldTag": {"mode": 2, "minPixelWidth": 0.1,
+                      "parameters": {"5": 1, "184316771": "bezier", "1957433168": "thick"}}}]})");
     ASSERT_EQ(scene.objects.size(), 1u);
     const aurilex_host_app::ObjectDesc& hair = scene.objects[0];
     EXPECT_THAT(hair.parameters.ints, ElementsAre(Pair(100, 3), Pair(2505, 1)));
@@ -99,6 +100,8 @@ TEST(SceneFile, SwitchesTagAndParametersBecomeTheirIds)
     EXPECT_THAT(hair.arnoldTag->ints, ElementsAre(Pair(5, 1), Pair(1957433168, 2)));
     // The host keeps float parameters as doubles: the tag's width is the double written.
     EXPECT_THAT(hair.arnoldTag->floats, ElementsAre(Pair(2116934257, 0.1)));
+    // A string is a text parameter; an id holds one value, and "mode" replaces the text there.
+    EXPECT_THAT(hair.arnoldTag->strings, ElementsAre(Pair(184316771, "bezier")));
 }
 
 TEST(SceneFile, TriangleIsStoredWithItsLastCornerRepeated)
@@ -184,6 +187,9 @@ const BadScene kBadScenes[] = {
     {"IntParameterTooLarge", R"({"objects": [{"type": "null", "parameters": {"1": 4294967296}}]})",
      "scene.json: objects[0].parameters[\"1\"]: expected an integer from -2147483648 to "
      "2147483647, got 4294967296"},
+    {"ParameterNotAScalar", R"({"objects": [{"type": "null", "parameters": {"1": [1]}}]})",
+     "scene.json: objects[0].parameters[\"1\"]: expected a number, true, false or a string, got "
+     "[1]"},
     {"NoMotionKeys", R"({"motion": {"keys": 0}})",
      "scene.json: motion.keys: expected an integer from 1 to 255, got 0"},
     {"ScaleNotPositive", R"({"sceneScale": 0})",

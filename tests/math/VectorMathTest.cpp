@@ -266,6 +266,34 @@ TEST(MatrixTimesMatrix, IdentityOnEitherSideGivesTheOtherWithNegativeZerosMadePo
     EXPECT_TRUE(SameMatrix(expected, MatrixTimesMatrix(Identity3(), withZeros)));
 }
 
+// Products of mixed magnitude and sign whose three-term sums round differently in every other
+// order. The expected bits were worked out apart from this code: in exact rational arithmetic,
+// each product and each sum rounded to single precision (nearest, ties to even) before the next,
+// summed from +0.0 over rows 0, 1, 2; a C program built with -ffp-contract=off agreed. Summed from
+// row 2 back to row 0, every element below would land one or two units in the last place away.
+const Matrix3 kMixedMagnitudes =
+    MatrixFromRows({-1.4f, -7.7f, 0.073f}, {-8700.0f, -12.0f, -0.097f}, {-65.0f, 13.0f, -4300.0f});
+
+TEST(MatrixTimesVector, AddsTheRowsFromPositiveZeroInRowOrder)
+{
+    // Reversed: (3657.32007, 307.730011, -108789.664). Rows 0, 2, 1 change the last two
+    // components, so any order other than 0, 1, 2 (or 1, 0, 2, which rounds the same) shows.
+    EXPECT_TRUE(SameVector(Vector3(3657.31982f, 307.72998f, -108789.672f),
+                           MatrixTimesVector(kMixedMagnitudes, Vector3(3.7f, -0.61f, 25.3f))));
+}
+
+TEST(MatrixTimesMatrix, AddsEachElementsProductsInRowOrder)
+{
+    const Matrix3 b =
+        MatrixFromRows({3.7f, -0.61f, 25.3f}, {-0.13f, 0.021f, -1.8f}, {7.0f, 0.23f, -38.0f});
+    // Reversed: rows (3657.32007, 307.730011, -108789.664), (-65.5179977, -22.651001,
+    // 7739.98877) and (459.200012, -550.660034, 163400.5).
+    EXPECT_TRUE(SameMatrix(MatrixFromRows({3657.31982f, 307.72998f, -108789.672f},
+                                          {-65.5179901f, -22.6509991f, 7739.98828f},
+                                          {459.199951f, -550.659973f, 163400.484f}),
+                           MatrixTimesMatrix(kMixedMagnitudes, b)));
+}
+
 TEST(MatrixScalarAndSum, WorkElementByElementInEitherArgumentOrder)
 {
     const Matrix3 scaled = MatrixTimesScalar(kCounting, -0.5f);
@@ -385,6 +413,15 @@ INSTANTIATE_TEST_SUITE_P(
          {0.0f, 0.0f, 1.0f},
          1.0f,
          {0.0f, 0.0f, 1.0f}},
+        // At this angle the platform's sine is 1 and 1 - cos rounds to 1, so T = (I + K) + K * K.
+        // Each sum of K * K holds a zero product and cannot depend on its order; the final
+        // product does. Worked out like the matrix products above (reversed it would give
+        // (-46.5888519, 0.814560533, 3.72304058)).
+        {"FinalProductAddsTheRowsInOrder",
+         {0.29f, 0.57f, -0.53f},
+         {-0.69f, 8.6f, -8.1f},
+         kQuarterTurn,
+         {-46.5888557f, 0.814559937f, 3.72304153f}},
         {"NaNAngleGivesNaN", {1.0f, 2.0f, 3.0f}, {0.0f, 0.0f, 1.0f}, kNaN, Vector3(kNaN)},
         {"InfiniteAngleGivesNaN", {1.0f, 2.0f, 3.0f}, {0.0f, 0.0f, 1.0f}, kInf, Vector3(kNaN)},
     }),

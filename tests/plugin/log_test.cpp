@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -117,15 +118,35 @@ TEST_F(PluginText, NullFormatWritesNothing)
 
 #if defined(C4D_SDK_R21)
 
+/// The line of main.cpp on which the default-logger call inside the function defined by
+/// `definition` begins; 0 when the source has none. Read from the source, so that edits elsewhere
+/// in main.cpp keep the test valid while a location taken off the call's first line does not.
+int LineOfLoggerCallIn(const std::string& definition)
+{
+    std::ifstream source(AURILEX_PLUGIN_MAIN_SOURCE);
+    std::string text;
+    bool inFunction = false;
+    for (int number = 1; std::getline(source, text); ++number)
+    {
+        if (text.rfind(definition, 0) == 0)
+            inFunction = true;
+        else if (inFunction && text.find("Loggers::Default().Write(") != std::string::npos)
+            return number;
+    }
+    return 0;
+}
+
 /// An entry of the default logger as the module's main unit writes it: for every audience, with
-/// the default meta data and the location of the call in main.
-void ExpectDefaultLoggerEntryFromMain(const Output& entry)
+/// the default meta data and the location of the call in `definition`'s function in main.
+void ExpectDefaultLoggerEntryFromMain(const Output& entry, const std::string& definition)
 {
     EXPECT_EQ(entry.loggerId, "net.maxon.core.logger.default");
     EXPECT_EQ(entry.audience, 14);
     EXPECT_EQ(entry.meta, 1);
-    EXPECT_TRUE(EndsWith(entry.file, "plugin/main.cpp")) << entry.file;
-    EXPECT_GT(entry.line, 0);
+    EXPECT_EQ(entry.file, AURILEX_PLUGIN_MAIN_SOURCE);
+    const int callLine = LineOfLoggerCallIn(definition);
+    ASSERT_GT(callLine, 0) << "no logger call in " << definition;
+    EXPECT_EQ(entry.line, callLine);
 }
 
 TEST_F(PluginText, LogLineReachesTheDefaultLoggerAndNotTheConsole)
@@ -134,7 +155,7 @@ TEST_F(PluginText, LogLineReachesTheDefaultLoggerAndNotTheConsole)
     EXPECT_TRUE(m_host.ConsoleLines().empty());
     const auto lines = m_host.LoggerLines();
     ASSERT_EQ(lines.size(), 1u);
-    ExpectDefaultLoggerEntryFromMain(lines[0]);
+    ExpectDefaultLoggerEntryFromMain(lines[0], "void LogMessage(");
     EXPECT_EQ(lines[0].text, "--- Aurilex: line 1");
 }
 
@@ -157,7 +178,7 @@ TEST_F(PluginText, LogStringWritesTheStringUnchanged)
     const auto lines = m_host.LoggerLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "100% %s raw");
-    ExpectDefaultLoggerEntryFromMain(lines[0]);
+    ExpectDefaultLoggerEntryFromMain(lines[0], "void LogString(");
     EXPECT_TRUE(m_host.ConsoleLines().empty());
 }
 

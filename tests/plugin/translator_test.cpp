@@ -70,6 +70,41 @@ public:
     std::vector<std::string> asked;
 };
 
+/// A hair object that notes what a curves node holds whenever it is asked for its interface
+/// provider, which is the first thing the translator's own work does in either motion operation.
+class WatchedHair : public HairObject
+{
+public:
+    struct Seen
+    {
+        std::string basis;
+        unsigned id;
+        /// The y translation of the node's first matrix key.
+        float matrixY;
+    };
+
+    WatchedHair() : HairObject(OneStrand(), {}, "Hair") {}
+
+    const AtNode* watched = nullptr;
+    std::vector<Seen> seen;
+
+protected:
+    bool Message(int32_t id, void* data) override
+    {
+        const auto* request = static_cast<const aurilex_host::NamedDataRequestRecord*>(data);
+        if (id == MSG_NAMEDDATA && request != nullptr && watched != nullptr &&
+            request->key ==
+                aurilex_host::Host::Current()->NamedDataKey(aurilex_host::kInterfaceProviderKey))
+        {
+            seen.push_back(
+                {AiNodeGetStr(watched, AtString("basis")).c_str(),
+                 AiNodeGetUInt(watched, AtString("id")),
+                 AiArrayGetMtx(AiNodeGetArray(watched, AtString("matrix")), 0).data[3][1]});
+        }
+        return HairObject::Message(id, data);
+    }
+};
+
 /// A hair object on the in-process host, a universe for its render context, and a translator of
 /// the object made the way the factory makes it.
 class TranslatorTest : public testing::Test
@@ -360,6 +395,35 @@ const TagCase kTagCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(ArnoldTag, TagTest, testing::ValuesIn(kTagCases),
                          aurilex_test::CaseName());
+
+TEST_F(TranslatorTest, BasePartOfEachMotionOperationIsDoneBeforeTheHairIsAskedFor)
+{
+    auto& hair = static_cast<WatchedHair&>(host.AddObject(std::make_unique<WatchedHair>()));
+    hair.SetMg(Matrix{{0.0, 5.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}});
+    hair.AddTag(C4DTOA_ARNOLD_TAG).SetString(184316771, U"b-spline");
+    AurilexHairTranslator translator(hair.AsList(), &context);
+    translator.BeginExport();
+    translator.SyncArnoldNode();
+    AtNode* node = translator.GetArnoldNode();
+    ASSERT_NE(node, nullptr);
+    hair.watched = node;
+
+    translator.PrepareMotionKeys(1);
+    ASSERT_FALSE(hair.seen.empty());
+    // The base had attached the object's matrix and written the tag's basis; the translator's
+    // basis came after it.
+    EXPECT_EQ(hair.seen.front().matrixY, 5.0f);
+    EXPECT_EQ(hair.seen.front().basis, "b-spline");
+    EXPECT_EQ(Str(node, "basis"), "catmull-rom");
+
+    hair.seen.clear();
+    hair.SetMg(Matrix{{0.0, 7.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}});
+    translator.ExportMotionStep(0);
+    ASSERT_FALSE(hair.seen.empty());
+    // The base had written the step's shape id and matrix key.
+    EXPECT_NE(hair.seen.front().id, 0u);
+    EXPECT_EQ(hair.seen.front().matrixY, 7.0f);
+}
 
 TEST_F(TranslatorTest, CurvesHoldOneKeyWhateverTheKeyCountAndLaterStepsWriteNothing)
 {

@@ -221,6 +221,20 @@ AI_API const AtParamEntry* AiNodeEntryLookUpParameter(const AtNodeEntry* entry,
     return index < entry->params.size() ? &entry->params[index] : nullptr;
 }
 
+AI_API int AiNodeEntryGetNumParams(const AtNodeEntry* entry)
+{
+    return entry != nullptr ? static_cast<int>(entry->params.size()) : 0;
+}
+
+AI_API const AtParamEntry* AiNodeEntryGetParameter(const AtNodeEntry* entry, int index)
+{
+    if (entry == nullptr || index < 0 || static_cast<size_t>(index) >= entry->params.size())
+    {
+        return nullptr;
+    }
+    return &entry->params[static_cast<size_t>(index)];
+}
+
 AI_API AtString AiParamGetName(const AtParamEntry* param)
 {
     return param != nullptr ? param->slot.name : AtString();

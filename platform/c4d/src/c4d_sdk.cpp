@@ -182,6 +182,21 @@ Float BaseContainer::GetFloat(Int32 id, Float preset) const
     return CallHost(&C4D_HostTable::ContainerGetFloat, preset, this, id, preset);
 }
 
+String BaseContainer::GetString(Int32 id, const String& preset) const
+{
+    HostString* text = CallHost(&C4D_HostTable::ContainerGetString, nullptr, this, id);
+    if (text == nullptr)
+        return preset;
+    String result;
+    result.m_handle = text;
+    return result;
+}
+
+Int32 BaseContainer::GetType(Int32 id) const
+{
+    return CallHost(&C4D_HostTable::ContainerGetType, DA_NIL, this, id);
+}
+
 Int32 BaseList2D::GetType() const
 {
     return CallHost(&C4D_HostTable::NodeGetType, 0, this);

@@ -1,6 +1,9 @@
 #include "c4dtoa_api.h"
 
+#include "HostText.h"
+
 #include <algorithm>
+#include <string>
 
 namespace
 {
@@ -8,6 +11,7 @@ namespace
 const AtString g_matrixParam("matrix");
 const AtString g_idParam("id");
 const AtString g_visibilityParam("visibility");
+const AtString g_nameParam("name");
 
 // Arnold's arrays count their keys in a byte.
 constexpr Int32 kMaxMotionKeys = 255;
@@ -59,6 +63,78 @@ unsigned HashNodeName(const char* name)
         hash *= 16777619u;
     }
     return hash;
+}
+
+/// The tag's id of a node parameter: djb2 over "<node type>.<parameter>", negated as a signed
+/// 32-bit number. The integration's tag descriptions number their parameters this way, so the
+/// id of a parameter is the same for every object and every session.
+Int32 TagParameterId(const char* nodeType, const char* param)
+{
+    uint32_t hash = 5381u;
+    for (const char* text : {nodeType, ".", param})
+    {
+        for (const char* c = text; *c != '\0'; ++c)
+        {
+            hash = hash * 33u + static_cast<unsigned char>(*c);
+        }
+    }
+    // Negated in unsigned arithmetic: a hash of 2^31 has no positive counterpart and stays
+    // itself instead of overflowing.
+    return static_cast<Int32>(0u - hash);
+}
+
+/// Writes the value that the tag's container holds under `id` onto the node's parameter, with
+/// the setter of the parameter's type. The tag stores integers, floats and texts: integers go to
+/// integer, boolean and byte parameters and to enums by index (the tag's menus store the chosen
+/// entry's index), floats to float parameters, texts to text parameters and to enums by value.
+/// Any other pairing, and parameters of other types (arrays, vectors, colours, matrices, nodes),
+/// are not the tag's to set and are left alone.
+void WriteTagParameter(AtNode* node, const AtParamEntry* param, const BaseContainer& data, Int32 id)
+{
+    const AtString name = AiParamGetName(param);
+    const uint8_t type = AiParamGetType(param);
+    switch (data.GetType(id))
+    {
+    case DA_LONG:
+    {
+        const Int32 value = data.GetInt32(id);
+        if (type == AI_TYPE_INT || type == AI_TYPE_ENUM)
+        {
+            // An index outside an enum is refused and logged by Arnold itself.
+            AiNodeSetInt(node, name, value);
+        }
+        else if (type == AI_TYPE_UINT)
+        {
+            // The container's integers are 32-bit: unsigned values from 2^31 up arrive as
+            // negative ones with the same bits.
+            AiNodeSetUInt(node, name, static_cast<unsigned>(value));
+        }
+        else if (type == AI_TYPE_BOOLEAN)
+        {
+            AiNodeSetBool(node, name, value != 0);
+        }
+        else if (type == AI_TYPE_BYTE && value >= 0 && value <= 255)
+        {
+            AiNodeSetByte(node, name, static_cast<uint8_t>(value));
+        }
+        break;
+    }
+    case DA_REAL:
+        if (type == AI_TYPE_FLOAT)
+        {
+            AiNodeSetFlt(node, name, static_cast<float>(data.GetFloat(id)));
+        }
+        break;
+    case DA_STRING:
+        if (type == AI_TYPE_STRING || type == AI_TYPE_ENUM)
+        {
+            const std::string text = c4dtoa_detail::ToStdString(data.GetString(id));
+            AiNodeSetStr(node, name, AtString(text.c_str()));
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 bool HasParameter(const AtNode* node, const AtString& param)
@@ -179,4 +255,25 @@ void AbstractGeometryTranslator::ExportMotionStep(Int32 step)
                   ConvertMatrixToArnold(object->GetMg(), SceneScale(GetRenderContext())));
 }
 
-void AbstractGeometryTranslator::ExportArnoldTagParameters(AtNode*, BaseTag*, Int32) {}
+void AbstractGeometryTranslator::ExportArnoldTagParameters(AtNode* node, BaseTag* tag, Int32)
+{
+    const BaseContainer* data = tag != nullptr ? tag->GetDataInstance() : nullptr;
+    const AtNodeEntry* entry = AiNodeGetNodeEntry(node);
+    if (data == nullptr || entry == nullptr)
+    {
+        return;
+    }
+    const char* nodeType = AiNodeEntryGetName(entry);
+    const int count = AiNodeEntryGetNumParams(entry);
+    for (int i = 0; i < count; ++i)
+    {
+        const AtParamEntry* param = AiNodeEntryGetParameter(entry, i);
+        const AtString name = AiParamGetName(param);
+        // The node's name is the translator's; a tag does not rename it.
+        if (name == g_nameParam)
+        {
+            continue;
+        }
+        WriteTagParameter(node, param, *data, TagParameterId(nodeType, name.c_str()));
+    }
+}
