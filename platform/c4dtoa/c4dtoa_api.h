@@ -345,7 +345,7 @@ public:
 protected:
     /// Writes onto `node` the parameters of its Arnold node type that the object's Arnold tag
     /// holds (nothing when `tag` is null). The tag's container keeps each parameter under the
-    /// djb2 hash of "<node type>.<parameter>" negated as a signed 32-bit number
+    /// absolute value of the djb2 hash of "<node type>.<parameter>" as a signed 32-bit number
     /// ("curves.basis": 184316771). Integers set integer, unsigned (same bits), boolean
     /// (non-zero) and byte (0 to 255) parameters and enums by index; floats set float parameters;
     /// texts set text parameters and enums by value. Other pairings, other parameter types and

@@ -550,19 +550,19 @@ TEST_P(TagParameterTest, ReachTheNodeUnderTheIdOfTheirTypeAndName)
     EXPECT_EQ(arnoldErrors.size(), c.arnoldError ? 1u : 0u);
 }
 
-// The ids are the djb2 hashes of "<type>.<parameter>" negated as signed 32-bit numbers, worked
-// out apart from the layer; the first three are the ids that the hair translator reads.
+// The ids are the absolute values of the djb2 hashes of "<type>.<parameter>" as signed 32-bit
+// numbers, worked out apart from the layer; the first three are the ids that the hair translator
+// reads.
 const TagParameterCase kTagParameterCases[] = {
     {"FloatSetsAFloat", "curves", 2116934257, 0.75, "min_pixel_width", "0.75", false},
     {"IntegerSetsAnEnumByIndex", "curves", 1957433168, Int32{2}, "mode", "oriented", false},
     {"TextSetsAnEnumByValue", "curves", 184316771, U"b-spline", "basis", "b-spline", false},
-    // djb2 of "curves.visibility" is positive as a signed number, so its id is negative.
-    {"IdOfAPositiveHashIsNegative", "curves", -1678587539, Int32{3}, "visibility", "3", false},
+    // djb2 of "curves.visibility" is positive as a signed number, so its id is the hash itself.
+    {"IdOfAPositiveHashIsTheHash", "curves", 1678587539, Int32{3}, "visibility", "3", false},
     {"IntegerSetsABoolean", "curves", 1261575210, Int32{0}, "opaque", "false", false},
-    {"IntegerKeepsItsBitsInAnUnsigned", "curves", -1516625176, Int32{-1}, "id", "4294967295",
-     false},
+    {"IntegerKeepsItsBitsInAnUnsigned", "curves", 1516625176, Int32{-1}, "id", "4294967295", false},
     {"ParameterOfAnotherType", "polymesh", 408131505, Int32{0}, "opaque", "false", false},
-    {"ByteOutsideItsRangeIsLeftAlone", "curves", -1678587539, Int32{256}, "visibility", "255",
+    {"ByteOutsideItsRangeIsLeftAlone", "curves", 1678587539, Int32{256}, "visibility", "255",
      false},
     {"ValueOfAnotherKindIsLeftAlone", "curves", 1734481547, Int32{1}, "ray_bias", "1e-06", false},
     {"NameIsLeftAlone", "curves", 1957412180, U"renamed", "name", "/Cube", false},

@@ -65,9 +65,10 @@ unsigned HashNodeName(const char* name)
     return hash;
 }
 
-/// The tag's id of a node parameter: djb2 over "<node type>.<parameter>", negated as a signed
-/// 32-bit number. The integration's tag descriptions number their parameters this way, so the
-/// id of a parameter is the same for every object and every session.
+/// The tag's id of a node parameter: the absolute value of the djb2 hash of
+/// "<node type>.<parameter>" taken as a signed 32-bit number. The integration's tag descriptions
+/// number their parameters this way, so the id of a parameter is the same for every object and
+/// every session.
 Int32 TagParameterId(const char* nodeType, const char* param)
 {
     uint32_t hash = 5381u;
@@ -80,7 +81,8 @@ Int32 TagParameterId(const char* nodeType, const char* param)
     }
     // Negated in unsigned arithmetic: a hash of 2^31 has no positive counterpart and stays
     // itself instead of overflowing.
-    return static_cast<Int32>(0u - hash);
+    const auto signedHash = static_cast<Int32>(hash);
+    return signedHash < 0 ? static_cast<Int32>(0u - hash) : signedHash;
 }
 
 /// Writes the value that the tag's container holds under `id` onto the node's parameter, with
