@@ -144,7 +144,9 @@ inline float Dot(const Vector3& a, const Vector3& b)
 
 inline float Vector3::LengthSquared() const
 {
-    return Dot(*this, *this);
+    // Dot(*this, *this) without its leading 0 + x*x: a square is never -0.0, so adding +0.0 to it
+    // changes no bit, and the frame chain is one addition shorter.
+    return (x * x + y * y) + z * z;
 }
 
 inline float Vector3::Length() const
@@ -178,7 +180,19 @@ inline Vector3& Vector3::SetLength(float length)
 
 /// The unit vector a quarter turn counter-clockwise (seen from +Z) from v's projection on the
 /// XY plane: (-v.y, v.x, 0) normalised; (1, 0, 0) when |v.x| + |v.y| < 0.001. v.z is not read.
-Vector3 PerpendicularUnit(const Vector3& v);
+inline Vector3 PerpendicularUnit(const Vector3& v)
+{
+    // Negation is an exact sign flip: a y of +0 gives -0 in x.
+    Vector3 p(-v.y, v.x, 0.0f);
+    const float a = std::fabs(v.x) + std::fabs(v.y);
+    // The bound is the double nearest 0.001, compared after widening the single sum; a NaN sum
+    // is not less and keeps its NaN through Normalize.
+    if (static_cast<double>(a) < 0.001)
+    {
+        p = Vector3(1.0f, 0.0f, 0.0f);
+    }
+    return p.Normalize();
+}
 
 /// Nine single-precision floats stored row after row: row r is a Vector3 of the floats 3r to
 /// 3r + 2.
