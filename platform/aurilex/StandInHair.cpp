@@ -130,6 +130,25 @@ void StandInHair::SetDescription(const HairDesc& desc)
         }
     }
     strandPointStart_[strandCount] = points_.size();
+
+    widthlessBefore_.clear();
+    bool allWidths = true;
+    for (size_t i = 0; i < strandCount && allWidths; ++i)
+    {
+        allWidths = strandHasWidths_[i] != 0 || strandPointStart_[i + 1] == strandPointStart_[i];
+    }
+    if (!allWidths)
+    {
+        widthlessBefore_.assign(points_.size() + 1, 0);
+        for (size_t i = 0; i < strandCount; ++i)
+        {
+            const uint64_t missing = strandHasWidths_[i] != 0 ? 0 : 1;
+            for (uint64_t v = strandPointStart_[i]; v < strandPointStart_[i + 1]; ++v)
+            {
+                widthlessBefore_[v + 1] = widthlessBefore_[v] + missing;
+            }
+        }
+    }
 }
 
 std::vector<std::string> StandInHair::CallTexts() const
@@ -143,12 +162,9 @@ std::vector<std::string> StandInHair::CallTexts() const
     return texts;
 }
 
-void StandInHair::Record(const char* operation, std::initializer_list<int64_t> arguments)
+void StandInHair::AppendCall(const char* operation, std::initializer_list<int64_t> arguments)
 {
-    if (recording_)
-    {
-        calls_.push_back({operation, arguments, {}});
-    }
+    calls_.push_back({operation, arguments, {}});
 }
 
 void StandInHair::Release(void* iface, InterfaceDeleter* self)
@@ -195,6 +211,15 @@ bool StandInHairData::GetStrandPointCounts(uint32_t first, uint32_t count, int32
     const uint64_t strandCount = owner_.StrandCount();
     bool complete = RangeFits(first, count, strandCount);
     const uint64_t end = std::min<uint64_t>(uint64_t{first} + count, strandCount);
+    const uint64_t* starts = owner_.strandPointStart_.data();
+    if (faults.pointCountFails.empty() && overrides.empty())
+    {
+        for (uint64_t strand = first; strand < end; ++strand)
+        {
+            out[strand - first] = ToInt32(starts[strand + 1] - starts[strand]);
+        }
+        return complete;
+    }
     for (uint64_t strand = first; strand < end; ++strand)
     {
         if (Contains(faults.pointCountFails, strand))
@@ -203,10 +228,7 @@ bool StandInHairData::GetStrandPointCounts(uint32_t first, uint32_t count, int32
             continue;
         }
         const int32_t* lie = FindOverride(overrides, strand);
-        out[strand - first] =
-            lie != nullptr
-                ? *lie
-                : ToInt32(owner_.strandPointStart_[strand + 1] - owner_.strandPointStart_[strand]);
+        out[strand - first] = lie != nullptr ? *lie : ToInt32(starts[strand + 1] - starts[strand]);
     }
     return complete;
 }
@@ -245,7 +267,14 @@ bool StandInHairData::GetStrandPoints(uint32_t strand, uint32_t firstPoint, uint
     {
         return false;
     }
-    std::copy_n(owner_.points_.data() + start + firstPoint, count, out);
+    const Vector3* source = owner_.points_.data() + start + firstPoint;
+    // The exporter reads neighbours one point at a time: a plain copy, not a call to memmove.
+    if (count == 1)
+    {
+        *out = *source;
+        return true;
+    }
+    std::copy_n(source, count, out);
     return true;
 }
 
@@ -289,28 +318,18 @@ bool StandInHairData::HasWidths()
 bool StandInHairData::GetWidths(uint32_t firstVertex, uint32_t count, float* out)
 {
     owner_.Record("GetWidths", {firstVertex, count});
-    const std::vector<uint64_t>& starts = owner_.strandPointStart_;
     if (!owner_.hasWidths_ || !RangeFits(firstVertex, count, owner_.points_.size()) ||
         (count != 0 && out == nullptr))
     {
         return false;
     }
-    if (count == 0)
-    {
-        return true;
-    }
-    // Every strand that the range touches must carry widths. The strand holding firstVertex is
-    // the last whose start is not past it (empty strands share their start with the next one).
+    // Every strand that the range touches must carry widths: no vertex in the range may belong
+    // to a strand without.
+    const std::vector<uint64_t>& widthless = owner_.widthlessBefore_;
     const uint64_t end = uint64_t{firstVertex} + count;
-    auto strand = static_cast<size_t>(
-        std::upper_bound(starts.begin(), starts.end() - 1, uint64_t{firstVertex}) - starts.begin() -
-        1);
-    for (; strand + 1 < starts.size() && starts[strand] < end; ++strand)
+    if (!widthless.empty() && widthless[end] != widthless[firstVertex])
     {
-        if (starts[strand + 1] > starts[strand] && owner_.strandHasWidths_[strand] == 0)
-        {
-            return false;
-        }
+        return false;
     }
     std::copy_n(owner_.widths_.data() + firstVertex, count, out);
     return true;

@@ -204,7 +204,15 @@ private:
     friend class detail::StandInHairData;
     friend class detail::StandInProvider;
 
-    void Record(const char* operation, std::initializer_list<int64_t> arguments);
+    // Inline, so that a query with recording off costs one test, not a call.
+    void Record(const char* operation, std::initializer_list<int64_t> arguments)
+    {
+        if (recording_)
+        {
+            AppendCall(operation, arguments);
+        }
+    }
+    void AppendCall(const char* operation, std::initializer_list<int64_t> arguments);
     static void Release(void* iface, InterfaceDeleter* self);
     uint32_t StrandCount() const { return static_cast<uint32_t>(strandPointStart_.size() - 1); }
 
@@ -219,6 +227,9 @@ private:
     std::vector<Vector3> points_;
     std::vector<float> widths_;
     std::vector<uint8_t> strandHasWidths_;
+    // Empty while every strand with points carries widths. Otherwise entry v counts the vertices
+    // before vertex v whose strand carries none, so that a width query tests its range in O(1).
+    std::vector<uint64_t> widthlessBefore_;
     std::vector<Xform3> frames_;
     std::vector<uint8_t> strandHasFrame_;
     std::vector<float> rotations_;
