@@ -1,5 +1,6 @@
 #include "ai_internal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -11,17 +12,36 @@ constexpr uint32_t kPoisonFloat = 0x7FC0DEADu; // a quiet NaN
 constexpr uint32_t kPoisonInt = 0xDEADBEEFu;
 constexpr unsigned char kPoisonByte = 0xDE;
 
+// Largest piece copied at once: the source of every copy stays in the first-level cache.
+constexpr size_t kFillPiece = 16 * 1024;
+
+// Writes the word at every 4-byte offset that fits, at the speed of a plain fill: the filled head
+// already holds the pattern, so the rest is copied from it in growing pieces by the library's
+// memcpy instead of being stored one word at a time.
+void FillWords(unsigned char* p, size_t bytes, uint32_t word)
+{
+    const size_t total = bytes & ~size_t{3};
+    if (total == 0)
+    {
+        return;
+    }
+    std::memcpy(p, &word, 4);
+    size_t filled = 4;
+    while (filled < total)
+    {
+        const size_t piece = std::min({filled, total - filled, kFillPiece});
+        std::memcpy(p + filled, p, piece);
+        filled += piece;
+    }
+}
+
 void Poison(AtArray& a, size_t bytes)
 {
     unsigned char* p = a.data.get();
     const bool floats = ai_layer::HasFloatComponents(a.type);
     if (floats || a.type == AI_TYPE_INT || a.type == AI_TYPE_UINT || a.type == AI_TYPE_ENUM)
     {
-        const uint32_t word = floats ? kPoisonFloat : kPoisonInt;
-        for (size_t o = 0; o + 4 <= bytes; o += 4)
-        {
-            std::memcpy(p + o, &word, 4);
-        }
+        FillWords(p, bytes, floats ? kPoisonFloat : kPoisonInt);
     }
     else if (a.type == AI_TYPE_BYTE || a.type == AI_TYPE_BOOLEAN)
     {
