@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 namespace Talvane::Aurilex
@@ -160,8 +161,10 @@ inline Vector3& Vector3::SetLength(float length)
 {
     const float l = Length();
     float k;
-    // A NaN length counts as usable, so the factor and all components become NaN.
-    if (l != 0.0f && !std::isinf(l))
+    // A NaN length counts as usable, so the factor and all components become NaN. The length is
+    // a square root, never negative, so +infinity is the only infinity to test for; one compare
+    // less than isinf keeps Normalize small enough for a caller's helpers to inline it.
+    if (!(l == 0.0f || l == std::numeric_limits<float>::infinity()))
     {
         k = length / l;
     }
