@@ -112,24 +112,51 @@ struct Stored<bool>
     using type = uint8_t;
 };
 
+// The access every exporter makes per element: an array of the accessor's own type, an index in
+// range. Everything else goes through Check, which also logs.
+bool Plain(const AtArray* a, uint32_t i, uint8_t type)
+{
+    return __builtin_expect(a != nullptr && a->type == type && i < Total(*a), 1);
+}
+
 template <typename T>
-bool Set(AtArray* a, uint32_t i, T value, uint8_t type, const char* function, const char* file,
-         int line)
+void Store(AtArray* a, uint32_t i, T value)
+{
+    using Element = typename Stored<T>::type;
+    // Placement new: the element is written as one typed store, not byte by byte.
+    ::new (static_cast<void*>(a->data.get() + static_cast<size_t>(i) * sizeof(Element)))
+        Element(static_cast<Element>(value));
+}
+
+template <typename T>
+__attribute__((noinline, cold)) bool SetChecked(AtArray* a, uint32_t i, T value, uint8_t type,
+                                                const char* function, const char* file, int line)
 {
     if (!Check(a, i, type, function, file, line))
     {
         return false;
     }
-    const auto stored = static_cast<typename Stored<T>::type>(value);
-    std::memcpy(a->data.get() + static_cast<size_t>(i) * sizeof(stored), &stored, sizeof(stored));
+    Store(a, i, value);
     return true;
+}
+
+template <typename T>
+bool Set(AtArray* a, uint32_t i, T value, uint8_t type, const char* function, const char* file,
+         int line)
+{
+    if (Plain(a, i, type))
+    {
+        Store(a, i, value);
+        return true;
+    }
+    return SetChecked(a, i, value, type, function, file, line);
 }
 
 template <typename T>
 T Get(const AtArray* a, uint32_t i, uint8_t type, const char* function, const char* file, int line)
 {
     typename Stored<T>::type stored{};
-    if (Check(a, i, type, function, file, line))
+    if (Plain(a, i, type) || Check(a, i, type, function, file, line))
     {
         std::memcpy(&stored, a->data.get() + static_cast<size_t>(i) * sizeof(stored),
                     sizeof(stored));
