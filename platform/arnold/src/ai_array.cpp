@@ -112,11 +112,11 @@ struct Stored<bool>
     using type = uint8_t;
 };
 
-// The access every exporter makes per element: an array of the accessor's own type, an index in
+// The access every exporter makes per element: an array that the accessor may fill, an index in
 // range. Everything else goes through Check, which also logs.
 bool Plain(const AtArray* a, uint32_t i, uint8_t type)
 {
-    return __builtin_expect(a != nullptr && a->type == type && i < Total(*a), 1);
+    return __builtin_expect(a != nullptr && Compatible(a->type, type) && i < Total(*a), 1);
 }
 
 template <typename T>
@@ -144,12 +144,12 @@ template <typename T>
 bool Set(AtArray* a, uint32_t i, T value, uint8_t type, const char* function, const char* file,
          int line)
 {
-    if (Plain(a, i, type))
+    if (!Plain(a, i, type))
     {
-        Store(a, i, value);
-        return true;
+        return SetChecked(a, i, value, type, function, file, line);
     }
-    return SetChecked(a, i, value, type, function, file, line);
+    Store(a, i, value);
+    return true;
 }
 
 template <typename T>
