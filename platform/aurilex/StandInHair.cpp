@@ -180,13 +180,13 @@ namespace detail
 
 uint32_t StandInHairData::GetStrandCount()
 {
-    owner_.Record("GetStrandCount", {});
+    owner_.Record("GetStrandCount");
     return owner_.faults_.strandCountOverride.value_or(owner_.StrandCount());
 }
 
 uint32_t StandInHairData::GetVertexCount()
 {
-    owner_.Record("GetVertexCount", {});
+    owner_.Record("GetVertexCount");
     if (owner_.faults_.vertexCountOverride)
     {
         return *owner_.faults_.vertexCountOverride;
@@ -197,7 +197,7 @@ uint32_t StandInHairData::GetVertexCount()
 
 bool StandInHairData::GetStrandPointCounts(uint32_t first, uint32_t count, int32_t* out)
 {
-    owner_.Record("GetStrandPointCounts", {first, count});
+    owner_.Record("GetStrandPointCounts", first, count);
     if (count == 0)
     {
         return true;
@@ -235,7 +235,7 @@ bool StandInHairData::GetStrandPointCounts(uint32_t first, uint32_t count, int32
 
 bool StandInHairData::GetStrandFirstVertices(uint32_t first, uint32_t count, int32_t* out)
 {
-    owner_.Record("GetStrandFirstVertices", {first, count});
+    owner_.Record("GetStrandFirstVertices", first, count);
     if (count == 0)
     {
         return true;
@@ -256,23 +256,29 @@ bool StandInHairData::GetStrandFirstVertices(uint32_t first, uint32_t count, int
 bool StandInHairData::GetStrandPoints(uint32_t strand, uint32_t firstPoint, uint32_t count,
                                       Vector3* out, int32_t space)
 {
-    owner_.Record("GetStrandPoints", {strand, firstPoint, count, space});
-    if (strand >= owner_.StrandCount())
+    // The exporter reads neighbours one point at a time: with recording off that read touches no
+    // stack and calls nothing, and every other read takes the general path.
+    if (count == 1 && !owner_.recording_)
     {
-        return false;
-    }
-    const uint64_t start = owner_.strandPointStart_[strand];
-    const uint64_t size = owner_.strandPointStart_[strand + 1] - start;
-    if (!RangeFits(firstPoint, count, size) || (count != 0 && out == nullptr))
-    {
-        return false;
-    }
-    const Vector3* source = owner_.points_.data() + start + firstPoint;
-    // The exporter reads neighbours one point at a time: a plain copy, not a call to memmove.
-    if (count == 1)
-    {
+        const Vector3* source = owner_.StrandPoints(strand, firstPoint, 1);
+        if (source == nullptr || out == nullptr)
+        {
+            return false;
+        }
         *out = *source;
         return true;
+    }
+    return ReadStrandPoints(strand, firstPoint, count, out, space);
+}
+
+bool StandInHairData::ReadStrandPoints(uint32_t strand, uint32_t firstPoint, uint32_t count,
+                                       Vector3* out, int32_t space)
+{
+    owner_.Record("GetStrandPoints", strand, firstPoint, count, space);
+    const Vector3* source = owner_.StrandPoints(strand, firstPoint, count);
+    if (source == nullptr || (count != 0 && out == nullptr))
+    {
+        return false;
     }
     std::copy_n(source, count, out);
     return true;
@@ -280,13 +286,13 @@ bool StandInHairData::GetStrandPoints(uint32_t strand, uint32_t firstPoint, uint
 
 bool StandInHairData::HasStrandFrames()
 {
-    owner_.Record("HasStrandFrames", {});
+    owner_.Record("HasStrandFrames");
     return owner_.hasFrames_;
 }
 
 bool StandInHairData::GetStrandFrames(uint32_t strand, uint32_t count, Xform3* out)
 {
-    owner_.Record("GetStrandFrames", {strand, count});
+    owner_.Record("GetStrandFrames", strand, count);
     if (!owner_.hasFrames_ || !RangeFits(strand, count, owner_.StrandCount()) ||
         (count != 0 && out == nullptr))
     {
@@ -305,19 +311,19 @@ bool StandInHairData::GetStrandFrames(uint32_t strand, uint32_t count, Xform3* o
 
 bool StandInHairData::HasStrandRotations()
 {
-    owner_.Record("HasStrandRotations", {});
+    owner_.Record("HasStrandRotations");
     return owner_.hasRotations_;
 }
 
 bool StandInHairData::HasWidths()
 {
-    owner_.Record("HasWidths", {});
+    owner_.Record("HasWidths");
     return owner_.hasWidths_;
 }
 
 bool StandInHairData::GetWidths(uint32_t firstVertex, uint32_t count, float* out)
 {
-    owner_.Record("GetWidths", {firstVertex, count});
+    owner_.Record("GetWidths", firstVertex, count);
     if (!owner_.hasWidths_ || !RangeFits(firstVertex, count, owner_.points_.size()) ||
         (count != 0 && out == nullptr))
     {
@@ -337,14 +343,14 @@ bool StandInHairData::GetWidths(uint32_t firstVertex, uint32_t count, float* out
 
 int32_t StandInHairData::GetTextureChannelCount()
 {
-    owner_.Record("GetTextureChannelCount", {});
+    owner_.Record("GetTextureChannelCount");
     return owner_.faults_.textureChannelCountOverride.value_or(
         static_cast<int32_t>(owner_.channels_.size()));
 }
 
 int32_t StandInHairData::IsTextureChannelPerVertex(int32_t channel)
 {
-    owner_.Record("IsTextureChannelPerVertex", {channel});
+    owner_.Record("IsTextureChannelPerVertex", channel);
     if (channel < 0 || static_cast<size_t>(channel) >= owner_.channels_.size())
     {
         return 0;
@@ -355,7 +361,7 @@ int32_t StandInHairData::IsTextureChannelPerVertex(int32_t channel)
 bool StandInHairData::GetTextureCoordinates(int32_t channel, uint32_t first, uint32_t count,
                                             Vector3* out, int32_t perVertex)
 {
-    owner_.Record("GetTextureCoordinates", {channel, first, count, perVertex});
+    owner_.Record("GetTextureCoordinates", channel, first, count, perVertex);
     if (channel < 0 || static_cast<size_t>(channel) >= owner_.channels_.size())
     {
         return false;
@@ -373,8 +379,8 @@ bool StandInHairData::GetTextureCoordinates(int32_t channel, uint32_t first, uin
 bool StandInHairData::GetStrandValues(int32_t valueKind, uint32_t strand, uint32_t count,
                                       StrandValueTarget* target)
 {
-    owner_.Record("GetStrandValues",
-                  {valueKind, strand, count, target != nullptr ? target->offset : -1});
+    owner_.Record("GetStrandValues", valueKind, strand, count,
+                  target != nullptr ? target->offset : -1);
     if (valueKind != StrandValueRotation || !owner_.hasRotations_ || target == nullptr ||
         target->offset < 0 || !RangeFits(strand, count, owner_.StrandCount()) ||
         (count != 0 && target->values == nullptr))
@@ -396,7 +402,7 @@ bool StandInHairData::PrepareStrandData(int32_t request, int32_t passCount, int3
                                         IDistributionMesh* mesh)
 {
     const int64_t meshCode = mesh == nullptr ? 0 : mesh == owner_.DistributionMesh() ? 1 : -1;
-    owner_.Record("PrepareStrandData", {request, passCount, flags, meshCode});
+    owner_.Record("PrepareStrandData", request, passCount, flags, meshCode);
     return true;
 }
 
