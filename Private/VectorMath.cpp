@@ -5,20 +5,6 @@
 namespace Talvane::Aurilex
 {
 
-Vector3 PerpendicularUnit(const Vector3& v)
-{
-    // Negation is an exact sign flip: a y of +0 gives -0 in x.
-    Vector3 p(-v.y, v.x, 0.0f);
-    const float a = std::fabs(v.x) + std::fabs(v.y);
-    // The bound is the double nearest 0.001, compared after widening the single sum; a NaN sum
-    // is not less and keeps its NaN through Normalize.
-    if (static_cast<double>(a) < 0.001)
-    {
-        p = Vector3(1.0f, 0.0f, 0.0f);
-    }
-    return p.Normalize();
-}
-
 Matrix3& Matrix3::SetIdentity()
 {
     Fill(0.0f);

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 namespace Talvane::Aurilex
@@ -144,7 +145,9 @@ inline float Dot(const Vector3& a, const Vector3& b)
 
 inline float Vector3::LengthSquared() const
 {
-    return Dot(*this, *this);
+    // Dot(*this, *this) without its leading 0 + x*x: a square is never -0.0, so adding +0.0 to it
+    // changes no bit, and the frame chain is one addition shorter.
+    return (x * x + y * y) + z * z;
 }
 
 inline float Vector3::Length() const
@@ -158,8 +161,10 @@ inline Vector3& Vector3::SetLength(float length)
 {
     const float l = Length();
     float k;
-    // A NaN length counts as usable, so the factor and all components become NaN.
-    if (l != 0.0f && !std::isinf(l))
+    // A NaN length counts as usable, so the factor and all components become NaN. The length is
+    // a square root, never negative, so +infinity is the only infinity to test for; one compare
+    // less than isinf keeps Normalize small enough for a caller's helpers to inline it.
+    if (!(l == 0.0f || l == std::numeric_limits<float>::infinity()))
     {
         k = length / l;
     }
@@ -178,7 +183,19 @@ inline Vector3& Vector3::SetLength(float length)
 
 /// The unit vector a quarter turn counter-clockwise (seen from +Z) from v's projection on the
 /// XY plane: (-v.y, v.x, 0) normalised; (1, 0, 0) when |v.x| + |v.y| < 0.001. v.z is not read.
-Vector3 PerpendicularUnit(const Vector3& v);
+inline Vector3 PerpendicularUnit(const Vector3& v)
+{
+    // Negation is an exact sign flip: a y of +0 gives -0 in x.
+    Vector3 p(-v.y, v.x, 0.0f);
+    const float a = std::fabs(v.x) + std::fabs(v.y);
+    // The bound is the double nearest 0.001, compared after widening the single sum; a NaN sum
+    // is not less and keeps its NaN through Normalize.
+    if (static_cast<double>(a) < 0.001)
+    {
+        p = Vector3(1.0f, 0.0f, 0.0f);
+    }
+    return p.Normalize();
+}
 
 /// Nine single-precision floats stored row after row: row r is a Vector3 of the floats 3r to
 /// 3r + 2.

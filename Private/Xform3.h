@@ -88,6 +88,41 @@ static_assert(std::is_trivially_copyable_v<Xform3>, "Xform3 is copied as raw flo
 /// within 1e-4 of 1 (or d holds a NaN) the identity with zero translation comes back. All
 /// arguments are read in full before the result is built, so they may be rows of the frame to
 /// which the caller assigns the result.
-Xform3 FrameFromDirection(const Vector3& origin, const Vector3& direction, const Vector3& up);
+///
+/// Defined here so that the exporter's per-point loop inlines it: an out-of-line call returns
+/// the frame through memory, and the next point's frame then waits on reloading the Y axis that
+/// was just stored.
+inline Xform3 FrameFromDirection(const Vector3& origin, const Vector3& direction, const Vector3& up)
+{
+    // Values first: the caller may pass rows of the frame that receives the result. Taken one
+    // float at a time, so that no load spans two of the stores that wrote them.
+    const Vector3 o(origin.x, origin.y, origin.z);
+    const Vector3 d(direction.x, direction.y, direction.z);
+    const Vector3 u(up.x, up.y, up.z);
+
+    // Same test as NearlyEqual(LengthSquared, 1, 1e-4); a NaN in d fails it.
+    if (!NearlyEqual(d.LengthSquared(), 1.0f, 1e-4f))
+    {
+        return Xform3::Identity();
+    }
+
+    Xform3 frame;
+    frame.axisZ = d;
+    Vector3 x = Cross(u, d);
+    const float length = x.Length();
+    if (length < 1e-5f)
+    {
+        frame.axisX = PerpendicularUnit(d);
+    }
+    else
+    {
+        // Three divisions, not Normalize's reciprocal: the last bit differs, and the frames
+        // written per point depend on it. A NaN or infinite length passes through here.
+        frame.axisX = x.DivideInPlace(length);
+    }
+    frame.axisY = Cross(frame.axisZ, frame.axisX);
+    frame.translation = o;
+    return frame;
+}
 
 } // namespace Talvane::Aurilex

@@ -130,6 +130,25 @@ void StandInHair::SetDescription(const HairDesc& desc)
         }
     }
     strandPointStart_[strandCount] = points_.size();
+
+    widthlessBefore_.clear();
+    bool allWidths = true;
+    for (size_t i = 0; i < strandCount && allWidths; ++i)
+    {
+        allWidths = strandHasWidths_[i] != 0 || strandPointStart_[i + 1] == strandPointStart_[i];
+    }
+    if (!allWidths)
+    {
+        widthlessBefore_.assign(points_.size() + 1, 0);
+        for (size_t i = 0; i < strandCount; ++i)
+        {
+            const uint64_t missing = strandHasWidths_[i] != 0 ? 0 : 1;
+            for (uint64_t v = strandPointStart_[i]; v < strandPointStart_[i + 1]; ++v)
+            {
+                widthlessBefore_[v + 1] = widthlessBefore_[v] + missing;
+            }
+        }
+    }
 }
 
 std::vector<std::string> StandInHair::CallTexts() const
@@ -143,12 +162,9 @@ std::vector<std::string> StandInHair::CallTexts() const
     return texts;
 }
 
-void StandInHair::Record(const char* operation, std::initializer_list<int64_t> arguments)
+void StandInHair::AppendCall(const char* operation, std::initializer_list<int64_t> arguments)
 {
-    if (recording_)
-    {
-        calls_.push_back({operation, arguments, {}});
-    }
+    calls_.push_back({operation, arguments, {}});
 }
 
 void StandInHair::Release(void* iface, InterfaceDeleter* self)
@@ -164,13 +180,13 @@ namespace detail
 
 uint32_t StandInHairData::GetStrandCount()
 {
-    owner_.Record("GetStrandCount", {});
+    owner_.Record("GetStrandCount");
     return owner_.faults_.strandCountOverride.value_or(owner_.StrandCount());
 }
 
 uint32_t StandInHairData::GetVertexCount()
 {
-    owner_.Record("GetVertexCount", {});
+    owner_.Record("GetVertexCount");
     if (owner_.faults_.vertexCountOverride)
     {
         return *owner_.faults_.vertexCountOverride;
@@ -181,7 +197,7 @@ uint32_t StandInHairData::GetVertexCount()
 
 bool StandInHairData::GetStrandPointCounts(uint32_t first, uint32_t count, int32_t* out)
 {
-    owner_.Record("GetStrandPointCounts", {first, count});
+    owner_.Record("GetStrandPointCounts", first, count);
     if (count == 0)
     {
         return true;
@@ -195,6 +211,15 @@ bool StandInHairData::GetStrandPointCounts(uint32_t first, uint32_t count, int32
     const uint64_t strandCount = owner_.StrandCount();
     bool complete = RangeFits(first, count, strandCount);
     const uint64_t end = std::min<uint64_t>(uint64_t{first} + count, strandCount);
+    const uint64_t* starts = owner_.strandPointStart_.data();
+    if (faults.pointCountFails.empty() && overrides.empty())
+    {
+        for (uint64_t strand = first; strand < end; ++strand)
+        {
+            out[strand - first] = ToInt32(starts[strand + 1] - starts[strand]);
+        }
+        return complete;
+    }
     for (uint64_t strand = first; strand < end; ++strand)
     {
         if (Contains(faults.pointCountFails, strand))
@@ -203,17 +228,14 @@ bool StandInHairData::GetStrandPointCounts(uint32_t first, uint32_t count, int32
             continue;
         }
         const int32_t* lie = FindOverride(overrides, strand);
-        out[strand - first] =
-            lie != nullptr
-                ? *lie
-                : ToInt32(owner_.strandPointStart_[strand + 1] - owner_.strandPointStart_[strand]);
+        out[strand - first] = lie != nullptr ? *lie : ToInt32(starts[strand + 1] - starts[strand]);
     }
     return complete;
 }
 
 bool StandInHairData::GetStrandFirstVertices(uint32_t first, uint32_t count, int32_t* out)
 {
-    owner_.Record("GetStrandFirstVertices", {first, count});
+    owner_.Record("GetStrandFirstVertices", first, count);
     if (count == 0)
     {
         return true;
@@ -234,30 +256,43 @@ bool StandInHairData::GetStrandFirstVertices(uint32_t first, uint32_t count, int
 bool StandInHairData::GetStrandPoints(uint32_t strand, uint32_t firstPoint, uint32_t count,
                                       Vector3* out, int32_t space)
 {
-    owner_.Record("GetStrandPoints", {strand, firstPoint, count, space});
-    if (strand >= owner_.StrandCount())
+    // The exporter reads neighbours one point at a time: with recording off that read touches no
+    // stack and calls nothing, and every other read takes the general path.
+    if (count == 1 && !owner_.recording_)
+    {
+        const Vector3* source = owner_.StrandPoints(strand, firstPoint, 1);
+        if (source == nullptr || out == nullptr)
+        {
+            return false;
+        }
+        *out = *source;
+        return true;
+    }
+    return ReadStrandPoints(strand, firstPoint, count, out, space);
+}
+
+bool StandInHairData::ReadStrandPoints(uint32_t strand, uint32_t firstPoint, uint32_t count,
+                                       Vector3* out, int32_t space)
+{
+    owner_.Record("GetStrandPoints", strand, firstPoint, count, space);
+    const Vector3* source = owner_.StrandPoints(strand, firstPoint, count);
+    if (source == nullptr || (count != 0 && out == nullptr))
     {
         return false;
     }
-    const uint64_t start = owner_.strandPointStart_[strand];
-    const uint64_t size = owner_.strandPointStart_[strand + 1] - start;
-    if (!RangeFits(firstPoint, count, size) || (count != 0 && out == nullptr))
-    {
-        return false;
-    }
-    std::copy_n(owner_.points_.data() + start + firstPoint, count, out);
+    std::copy_n(source, count, out);
     return true;
 }
 
 bool StandInHairData::HasStrandFrames()
 {
-    owner_.Record("HasStrandFrames", {});
+    owner_.Record("HasStrandFrames");
     return owner_.hasFrames_;
 }
 
 bool StandInHairData::GetStrandFrames(uint32_t strand, uint32_t count, Xform3* out)
 {
-    owner_.Record("GetStrandFrames", {strand, count});
+    owner_.Record("GetStrandFrames", strand, count);
     if (!owner_.hasFrames_ || !RangeFits(strand, count, owner_.StrandCount()) ||
         (count != 0 && out == nullptr))
     {
@@ -276,41 +311,31 @@ bool StandInHairData::GetStrandFrames(uint32_t strand, uint32_t count, Xform3* o
 
 bool StandInHairData::HasStrandRotations()
 {
-    owner_.Record("HasStrandRotations", {});
+    owner_.Record("HasStrandRotations");
     return owner_.hasRotations_;
 }
 
 bool StandInHairData::HasWidths()
 {
-    owner_.Record("HasWidths", {});
+    owner_.Record("HasWidths");
     return owner_.hasWidths_;
 }
 
 bool StandInHairData::GetWidths(uint32_t firstVertex, uint32_t count, float* out)
 {
-    owner_.Record("GetWidths", {firstVertex, count});
-    const std::vector<uint64_t>& starts = owner_.strandPointStart_;
+    owner_.Record("GetWidths", firstVertex, count);
     if (!owner_.hasWidths_ || !RangeFits(firstVertex, count, owner_.points_.size()) ||
         (count != 0 && out == nullptr))
     {
         return false;
     }
-    if (count == 0)
-    {
-        return true;
-    }
-    // Every strand that the range touches must carry widths. The strand holding firstVertex is
-    // the last whose start is not past it (empty strands share their start with the next one).
+    // Every strand that the range touches must carry widths: no vertex in the range may belong
+    // to a strand without.
+    const std::vector<uint64_t>& widthless = owner_.widthlessBefore_;
     const uint64_t end = uint64_t{firstVertex} + count;
-    auto strand = static_cast<size_t>(
-        std::upper_bound(starts.begin(), starts.end() - 1, uint64_t{firstVertex}) - starts.begin() -
-        1);
-    for (; strand + 1 < starts.size() && starts[strand] < end; ++strand)
+    if (!widthless.empty() && widthless[end] != widthless[firstVertex])
     {
-        if (starts[strand + 1] > starts[strand] && owner_.strandHasWidths_[strand] == 0)
-        {
-            return false;
-        }
+        return false;
     }
     std::copy_n(owner_.widths_.data() + firstVertex, count, out);
     return true;
@@ -318,14 +343,14 @@ bool StandInHairData::GetWidths(uint32_t firstVertex, uint32_t count, float* out
 
 int32_t StandInHairData::GetTextureChannelCount()
 {
-    owner_.Record("GetTextureChannelCount", {});
+    owner_.Record("GetTextureChannelCount");
     return owner_.faults_.textureChannelCountOverride.value_or(
         static_cast<int32_t>(owner_.channels_.size()));
 }
 
 int32_t StandInHairData::IsTextureChannelPerVertex(int32_t channel)
 {
-    owner_.Record("IsTextureChannelPerVertex", {channel});
+    owner_.Record("IsTextureChannelPerVertex", channel);
     if (channel < 0 || static_cast<size_t>(channel) >= owner_.channels_.size())
     {
         return 0;
@@ -336,7 +361,7 @@ int32_t StandInHairData::IsTextureChannelPerVertex(int32_t channel)
 bool StandInHairData::GetTextureCoordinates(int32_t channel, uint32_t first, uint32_t count,
                                             Vector3* out, int32_t perVertex)
 {
-    owner_.Record("GetTextureCoordinates", {channel, first, count, perVertex});
+    owner_.Record("GetTextureCoordinates", channel, first, count, perVertex);
     if (channel < 0 || static_cast<size_t>(channel) >= owner_.channels_.size())
     {
         return false;
@@ -354,8 +379,8 @@ bool StandInHairData::GetTextureCoordinates(int32_t channel, uint32_t first, uin
 bool StandInHairData::GetStrandValues(int32_t valueKind, uint32_t strand, uint32_t count,
                                       StrandValueTarget* target)
 {
-    owner_.Record("GetStrandValues",
-                  {valueKind, strand, count, target != nullptr ? target->offset : -1});
+    owner_.Record("GetStrandValues", valueKind, strand, count,
+                  target != nullptr ? target->offset : -1);
     if (valueKind != StrandValueRotation || !owner_.hasRotations_ || target == nullptr ||
         target->offset < 0 || !RangeFits(strand, count, owner_.StrandCount()) ||
         (count != 0 && target->values == nullptr))
@@ -377,7 +402,7 @@ bool StandInHairData::PrepareStrandData(int32_t request, int32_t passCount, int3
                                         IDistributionMesh* mesh)
 {
     const int64_t meshCode = mesh == nullptr ? 0 : mesh == owner_.DistributionMesh() ? 1 : -1;
-    owner_.Record("PrepareStrandData", {request, passCount, flags, meshCode});
+    owner_.Record("PrepareStrandData", request, passCount, flags, meshCode);
     return true;
 }
 

@@ -135,6 +135,9 @@ public:
                            IDistributionMesh* mesh) override;
 
 private:
+    bool ReadStrandPoints(uint32_t strand, uint32_t firstPoint, uint32_t count, Vector3* out,
+                          int32_t space);
+
     StandInHair& owner_;
 };
 
@@ -204,9 +207,36 @@ private:
     friend class detail::StandInHairData;
     friend class detail::StandInProvider;
 
-    void Record(const char* operation, std::initializer_list<int64_t> arguments);
+    // Inline, and the argument list built only when recording: a query with recording off costs
+    // one test.
+    template <typename... Arguments>
+    void Record(const char* operation, Arguments... arguments)
+    {
+        if (__builtin_expect(recording_, 0))
+        {
+            AppendCall(operation, {static_cast<int64_t>(arguments)...});
+        }
+    }
+    void AppendCall(const char* operation, std::initializer_list<int64_t> arguments);
     static void Release(void* iface, InterfaceDeleter* self);
     uint32_t StrandCount() const { return static_cast<uint32_t>(strandPointStart_.size() - 1); }
+    // Points firstPoint .. firstPoint + count - 1 of the strand; null when the strand or the
+    // range is not there.
+    const Vector3* StrandPoints(uint32_t strand, uint32_t firstPoint, uint32_t count) const
+    {
+        if (strand >= StrandCount())
+        {
+            return nullptr;
+        }
+        const uint64_t start = strandPointStart_[strand];
+        const uint64_t size = strandPointStart_[strand + 1] - start;
+        // 64-bit, so that first + count cannot wrap.
+        if (firstPoint > size || count > size - firstPoint)
+        {
+            return nullptr;
+        }
+        return points_.data() + start + firstPoint;
+    }
 
     HairFaults faults_;
     bool hasWidths_ = false;
@@ -219,6 +249,9 @@ private:
     std::vector<Vector3> points_;
     std::vector<float> widths_;
     std::vector<uint8_t> strandHasWidths_;
+    // Empty while every strand with points carries widths. Otherwise entry v counts the vertices
+    // before vertex v whose strand carries none, so that a width query tests its range in O(1).
+    std::vector<uint64_t> widthlessBefore_;
     std::vector<Xform3> frames_;
     std::vector<uint8_t> strandHasFrame_;
     std::vector<float> rotations_;

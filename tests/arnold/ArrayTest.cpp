@@ -247,6 +247,39 @@ TEST_F(ArrayTest, UnwrittenElementsHoldThePoisonPattern)
     }
 }
 
+// The fill works in pieces; arrays of one word, of a few pieces and of an odd length beyond them
+// are poisoned to the last word.
+TEST_F(ArrayTest, PoisonReachesEveryWordOfArraysOfAnySize)
+{
+    struct PoisonCase
+    {
+        uint32_t elements;
+        uint8_t keys;
+        uint8_t type;
+        uint32_t word;
+    };
+    const PoisonCase cases[] = {{1, 1, AI_TYPE_FLOAT, 0x7FC0DEADu},
+                                {4097, 3, AI_TYPE_VECTOR, 0x7FC0DEADu},
+                                {70001, 1, AI_TYPE_INT, 0xDEADBEEFu}};
+    for (const PoisonCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.elements << " x " << int{c.keys});
+        AtArray* a = AiArrayAllocate(c.elements, c.keys, c.type);
+        ASSERT_NE(a, nullptr);
+        const size_t words = size_t{c.elements} * c.keys * ElementSize(c.type) / 4;
+        const auto* data = static_cast<const unsigned char*>(AiArrayMap(a));
+        size_t poisoned = 0;
+        for (size_t w = 0; w < words; ++w)
+        {
+            uint32_t word = 0;
+            std::memcpy(&word, data + 4 * w, 4);
+            poisoned += word == c.word ? 1 : 0;
+        }
+        EXPECT_EQ(poisoned, words);
+        AiArrayDestroy(a);
+    }
+}
+
 TEST_F(ArrayTest, IntAndUIntAccessorsShareTheBitsOnEitherArrayType)
 {
     AtArray* uints = AiArrayAllocate(2, 1, AI_TYPE_UINT);

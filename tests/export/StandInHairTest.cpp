@@ -164,6 +164,37 @@ INSTANTIATE_TEST_SUITE_P(Queries, StandInOutOfRange, testing::ValuesIn(OutOfRang
                          [](const testing::TestParamInfo<OutOfRangeCase>& info)
                          { return info.param.name; });
 
+// Widths are answered for a vertex range only when every strand it touches carries them; an
+// empty strand touches nothing. Strands: 2 points with widths, none, 3 without, 2 with.
+TEST(StandInHair, WidthsAnswerOnlyRangesWhoseStrandsAllCarryThem)
+{
+    HairDesc desc;
+    desc.strands = {Strand(2, 10.0f), Strand(0, 20.0f), Strand(3, 30.0f), Strand(2, 40.0f)};
+    desc.strands[2].widths.pop_back();
+    desc.hasWidths = true;
+    StandInHair standIn(desc);
+    struct RangeCase
+    {
+        uint32_t first;
+        uint32_t count;
+        bool answered;
+        float firstWidth; // Poison: nothing written
+    };
+    const RangeCase cases[] = {
+        {0, 2, true, 10.0f},   {1, 1, true, 10.0f + 0.01f}, {5, 2, true, 40.0f},
+        {3, 0, true, Poison},  {1, 2, false, Poison},       {4, 2, false, Poison},
+        {2, 1, false, Poison}, {0, 7, false, Poison},
+    };
+    for (const RangeCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "first " << c.first << ", count " << c.count);
+        float out[7];
+        std::fill(std::begin(out), std::end(out), Poison);
+        EXPECT_EQ(standIn.Hair()->GetWidths(c.first, c.count, out), c.answered);
+        EXPECT_EQ(out[0], c.firstWidth);
+    }
+}
+
 TEST(StandInHair, FailingPointCountLeavesThatEntryInBothForms)
 {
     HairFaults faults;

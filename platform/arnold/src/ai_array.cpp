@@ -1,6 +1,7 @@
 #include "ai_internal.h"
 #include "ai_layer_limits.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -16,17 +17,36 @@ constexpr unsigned char kPoisonByte = 0xDE;
 // Bytes of elements above which an allocation fails as if memory ran out; 0 for none.
 std::atomic<uint64_t> g_arrayByteLimit{0};
 
+// Largest piece copied at once: the source of every copy stays in the first-level cache.
+constexpr size_t kFillPiece = 16 * 1024;
+
+// Writes the word at every 4-byte offset that fits, at the speed of a plain fill: the filled head
+// already holds the pattern, so the rest is copied from it in growing pieces by the library's
+// memcpy instead of being stored one word at a time.
+void FillWords(unsigned char* p, size_t bytes, uint32_t word)
+{
+    const size_t total = bytes & ~size_t{3};
+    if (total == 0)
+    {
+        return;
+    }
+    std::memcpy(p, &word, 4);
+    size_t filled = 4;
+    while (filled < total)
+    {
+        const size_t piece = std::min({filled, total - filled, kFillPiece});
+        std::memcpy(p + filled, p, piece);
+        filled += piece;
+    }
+}
+
 void Poison(AtArray& a, size_t bytes)
 {
     unsigned char* p = a.data.get();
     const bool floats = ai_layer::HasFloatComponents(a.type);
     if (floats || a.type == AI_TYPE_INT || a.type == AI_TYPE_UINT || a.type == AI_TYPE_ENUM)
     {
-        const uint32_t word = floats ? kPoisonFloat : kPoisonInt;
-        for (size_t o = 0; o + 4 <= bytes; o += 4)
-        {
-            std::memcpy(p + o, &word, 4);
-        }
+        FillWords(p, bytes, floats ? kPoisonFloat : kPoisonInt);
     }
     else if (a.type == AI_TYPE_BYTE || a.type == AI_TYPE_BOOLEAN)
     {
@@ -97,16 +117,43 @@ struct Stored<bool>
     using type = uint8_t;
 };
 
+// The access every exporter makes per element: an array that the accessor may fill, an index in
+// range. Everything else goes through Check, which also logs.
+bool Plain(const AtArray* a, uint32_t i, uint8_t type)
+{
+    return __builtin_expect(a != nullptr && Compatible(a->type, type) && i < Total(*a), 1);
+}
+
 template <typename T>
-bool Set(AtArray* a, uint32_t i, T value, uint8_t type, const char* function, const char* file,
-         int line)
+void Store(AtArray* a, uint32_t i, T value)
+{
+    using Element = typename Stored<T>::type;
+    // Placement new: the element is written as one typed store, not byte by byte.
+    ::new (static_cast<void*>(a->data.get() + static_cast<size_t>(i) * sizeof(Element)))
+        Element(static_cast<Element>(value));
+}
+
+template <typename T>
+__attribute__((noinline, cold)) bool SetChecked(AtArray* a, uint32_t i, T value, uint8_t type,
+                                                const char* function, const char* file, int line)
 {
     if (!Check(a, i, type, function, file, line))
     {
         return false;
     }
-    const auto stored = static_cast<typename Stored<T>::type>(value);
-    std::memcpy(a->data.get() + static_cast<size_t>(i) * sizeof(stored), &stored, sizeof(stored));
+    Store(a, i, value);
+    return true;
+}
+
+template <typename T>
+bool Set(AtArray* a, uint32_t i, T value, uint8_t type, const char* function, const char* file,
+         int line)
+{
+    if (!Plain(a, i, type))
+    {
+        return SetChecked(a, i, value, type, function, file, line);
+    }
+    Store(a, i, value);
     return true;
 }
 
@@ -114,7 +161,7 @@ template <typename T>
 T Get(const AtArray* a, uint32_t i, uint8_t type, const char* function, const char* file, int line)
 {
     typename Stored<T>::type stored{};
-    if (Check(a, i, type, function, file, line))
+    if (Plain(a, i, type) || Check(a, i, type, function, file, line))
     {
         std::memcpy(&stored, a->data.get() + static_cast<size_t>(i) * sizeof(stored),
                     sizeof(stored));
