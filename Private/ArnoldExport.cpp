@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cinttypes>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace Talvane::Aurilex
@@ -449,9 +451,15 @@ AtVector ToAtVector(const Vector3& v)
     return AtVector{v.x, v.y, v.z};
 }
 
+// Bitwise, not short-circuit: no branch per component.
+bool IsFinite(float f)
+{
+    return std::fabs(f) <= std::numeric_limits<float>::max();
+}
+
 bool IsFinite(const AtVector& v)
 {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    return IsFinite(v.x) & IsFinite(v.y) & IsFinite(v.z);
 }
 
 // The unit direction from one point to the next, in single precision.
@@ -474,7 +482,9 @@ public:
           points_(exporter.PointsArray()), radius_(exporter.RadiusArray()),
           orientations_(exporter.OrientationsArray()),
           keyBase_(uint64_t{AiArrayGetNumElements(points_)} * step), strandPoints_(longestCurve),
-          widths_(longestCurve)
+          widths_(longestCurve), neighbours_(orientations_ != nullptr ? longestCurve : 0),
+          converted_(size_t{longestCurve} + rule.extra), radii_(longestCurve),
+          axes_(orientations_ != nullptr ? size_t{longestCurve} + rule.extra : 0)
     {
     }
 
@@ -537,14 +547,19 @@ private:
     // Writes the curve from `available` (at least the basis' minimum, at most the curve's count)
     // points of its strand; the slots past them repeat the last one. False, with the reason
     // reported, when the hair did not deliver them or a value came out not finite: the caller
-    // then collapses the curve over what was written.
+    // then collapses the curve, of which nothing has been written.
+    //
+    // The hair is asked for everything first, in the order it expects; the curve's values are
+    // then worked out into buffers and only then handed to Arnold. Keeping the calls out of the
+    // arithmetic lets the frame chain run without spills, and every value handed on was stored
+    // long enough before to be read back without waiting on its store.
     bool WriteFromHair(const Curve& curve, uint32_t available, int32_t firstVertex,
                        StepReport& report)
     {
         const uint32_t strand = curve.strand;
         const Vector3 up = UpVector(strand);
-        // The end points are asked before the strand, as the hair expects; where such a query
-        // fails, the strand's own read stands in.
+        // The end points are asked before the strand; where such a query fails, the strand's
+        // own read stands in.
         Vector3 first(0.0f, 0.0f, 0.0f);
         Vector3 second(0.0f, 0.0f, 0.0f);
         bool haveFirst = false;
@@ -570,40 +585,139 @@ private:
         }
         first = haveFirst ? first : strandPoints_[0];
         second = haveSecond ? second : strandPoints_[1];
-
-        bool finite = true;
-        uint64_t r = r_;
-        Xform3 orientation = Xform3::Identity();
+        if (orientations_ != nullptr)
+        {
+            ReadNeighbours(strand, available);
+        }
+        Vector3 last = strandPoints_[available - 1];
         if (!rule_.linear)
         {
-            finite &= WritePoint(r, first);
-            if (orientations_ != nullptr)
-            {
-                orientation = FrameFromDirection(first, Direction(first, second), up);
-                finite &= WriteOrientation(r, orientation.axisX);
-            }
-            r += 1;
-        }
-        finite &= WriteHairPoints(strand, available, hasWidths, r, orientation);
-        if (available < curve.points)
-        {
-            PadWithLastPoint(available, curve.points, r);
-        }
-        r += curve.points;
-        if (!rule_.linear)
-        {
-            Vector3 last = strandPoints_[available - 1];
             ReadPoint(strand, available - 1, last);
-            finite &= WritePoint(r, last);
-            if (orientations_ != nullptr)
-            {
-                const AtVector previous = AiArrayGetVec(orientations_, Slot(r - 1));
-                AiArraySetVec(orientations_, Slot(r), previous);
-            }
         }
-        if (!finite)
+
+        const uint32_t lead = rule_.linear ? 0 : 1;
+        const uint32_t slots = curve.points + rule_.extra;
+        ConvertPoints(first, last, available, curve.points, lead);
+        ComputeRadii(hasWidths, available, curve.points);
+        if (orientations_ != nullptr)
+        {
+            ComputeOrientations(first, second, up, available, curve.points, lead);
+        }
+        if (!AllFinite(slots, curve.points, slots - lead))
         {
             report.NotFinite(strand);
+            return false;
+        }
+
+        for (uint32_t s = 0; s < slots; ++s)
+        {
+            AiArraySetVec(points_, Slot(r_ + s), converted_[s]);
+        }
+        for (uint32_t j = 0; j < curve.points; ++j)
+        {
+            AiArraySetFlt(radius_, static_cast<uint32_t>(q_ + j), radii_[j]);
+        }
+        if (orientations_ != nullptr)
+        {
+            // A repeated end point shares the orientation of the point before it.
+            const uint32_t computed = slots - lead;
+            for (uint32_t s = 0; s < computed; ++s)
+            {
+                AiArraySetVec(orientations_, Slot(r_ + s), axes_[s]);
+            }
+            if (lead != 0)
+            {
+                const AtVector previous = AiArrayGetVec(orientations_, Slot(r_ + computed - 1));
+                AiArraySetVec(orientations_, Slot(r_ + computed), previous);
+            }
+        }
+        return true;
+    }
+
+    // Every point looks on to the next one, the last back from the one before it: the
+    // neighbour of each point is asked once more, and the full read's value stays where the
+    // hair answers false.
+    void ReadNeighbours(uint32_t strand, uint32_t c)
+    {
+        for (uint32_t j = 0; j < c; ++j)
+        {
+            const uint32_t n = j + 1 < c ? j + 1 : j - 1;
+            neighbours_[j] = strandPoints_[n];
+            ReadPoint(strand, n, neighbours_[j]);
+        }
+    }
+
+    // The converted points of every slot: the repeated first point, the strand's points, the
+    // last of them again for the slots the strand cannot fill, and the repeated last point.
+    void ConvertPoints(const Vector3& first, const Vector3& last, uint32_t available,
+                       uint32_t curvePoints, uint32_t lead)
+    {
+        if (lead != 0)
+        {
+            exporter_.ConvertPoint(first, converted_[0], scale_);
+        }
+        for (uint32_t j = 0; j < available; ++j)
+        {
+            exporter_.ConvertPoint(strandPoints_[j], converted_[lead + j], scale_);
+        }
+        std::fill(converted_.begin() + lead + available, converted_.begin() + lead + curvePoints,
+                  converted_[lead + available - 1]);
+        if (lead != 0)
+        {
+            exporter_.ConvertPoint(last, converted_[lead + curvePoints], scale_);
+        }
+    }
+
+    void ComputeRadii(bool hasWidths, uint32_t available, uint32_t curvePoints)
+    {
+        for (uint32_t j = 0; j < available; ++j)
+        {
+            radii_[j] = hasWidths ? widths_[j] * scale_ : 0.5f * scale_;
+        }
+        std::fill(radii_.begin() + available, radii_.begin() + curvePoints, radii_[available - 1]);
+    }
+
+    // Orientations come from the hair's own points, neither scaled nor converted. Each frame
+    // takes the previous one's Y axis as up, the first repeated point's frame starting from the
+    // strand's up vector; without a repeated first point the chain starts from the identity.
+    void ComputeOrientations(const Vector3& first, const Vector3& second, const Vector3& up,
+                             uint32_t available, uint32_t curvePoints, uint32_t lead)
+    {
+        Xform3 orientation = Xform3::Identity();
+        if (lead != 0)
+        {
+            orientation = FrameFromDirection(first, Direction(first, second), up);
+            axes_[0] = ToAtVector(orientation.axisX);
+        }
+        for (uint32_t j = 0; j < available; ++j)
+        {
+            const Vector3& point = strandPoints_[j];
+            const Vector3& neighbour = neighbours_[j];
+            const Vector3 direction =
+                j + 1 < available ? Direction(point, neighbour) : Direction(neighbour, point);
+            orientation = FrameFromDirection(point, direction, orientation.axisY);
+            axes_[lead + j] = ToAtVector(orientation.axisX);
+        }
+        std::fill(axes_.begin() + lead + available, axes_.begin() + lead + curvePoints,
+                  axes_[lead + available - 1]);
+    }
+
+    // Whether every value of the curve's slots is finite. Tested without branching per value:
+    // a non-finite value is the rare case.
+    bool AllFinite(uint32_t slots, uint32_t curvePoints, uint32_t computedAxes) const
+    {
+        bool finite = true;
+        for (uint32_t s = 0; s < slots; ++s)
+        {
+            finite &= IsFinite(converted_[s]);
+        }
+        for (uint32_t j = 0; j < curvePoints; ++j)
+        {
+            finite &= IsFinite(radii_[j]);
+        }
+        for (uint32_t s = 0; orientations_ != nullptr && s < computedAxes; ++s)
+        {
+            finite &= IsFinite(axes_[s]);
         }
         return finite;
     }
@@ -649,75 +763,6 @@ private:
         return delivered;
     }
 
-    // A local for the converted point: handing the virtual conversion an address inside the
-    // writer would make every running index be reloaded after each call.
-    bool WritePoint(uint64_t r, const Vector3& point)
-    {
-        AtVector converted;
-        exporter_.ConvertPoint(point, converted, scale_);
-        AiArraySetVec(points_, Slot(r), converted);
-        return IsFinite(converted);
-    }
-
-    // Orientations come from the hair's own points: neither scaled nor converted.
-    bool WriteOrientation(uint64_t r, const Vector3& axis)
-    {
-        const AtVector orientation = ToAtVector(axis);
-        AiArraySetVec(orientations_, Slot(r), orientation);
-        return IsFinite(orientation);
-    }
-
-    // The strand's own points from slot r on, their radii from the curve's first radius on, and
-    // their orientations, continuing the chain that the first repeated point started.
-    bool WriteHairPoints(uint32_t strand, uint32_t c, bool hasWidths, uint64_t r,
-                         Xform3& orientation)
-    {
-        bool finite = true;
-        for (uint32_t j = 0; j < c; ++j)
-        {
-            const Vector3& point = strandPoints_[j];
-            finite &= WritePoint(r + j, point);
-            const float radius = hasWidths ? widths_[j] * scale_ : 0.5f * scale_;
-            AiArraySetFlt(radius_, static_cast<uint32_t>(q_ + j), radius);
-            finite &= static_cast<bool>(std::isfinite(radius));
-            if (orientations_ != nullptr)
-            {
-                // Every point looks on to the next one, the last back from the one before it.
-                // The neighbour is asked once more; the full read's value stays if it answers
-                // false.
-                Vector3 neighbour = j + 1 < c ? strandPoints_[j + 1] : strandPoints_[j - 1];
-                ReadPoint(strand, j + 1 < c ? j + 1 : j - 1, neighbour);
-                const Vector3 direction =
-                    j + 1 < c ? Direction(point, neighbour) : Direction(neighbour, point);
-                // Each frame takes the previous one's Y axis as up, which FrameFromDirection
-                // reads in full before the frame is replaced.
-                orientation = FrameFromDirection(point, direction, orientation.axisY);
-                finite &= WriteOrientation(r + j, orientation.axisX);
-            }
-        }
-        return finite;
-    }
-
-    // A strand that has fewer points than its curve: the remaining slots repeat its last point,
-    // with that point's radius and orientation, so the curve ends where the strand does.
-    void PadWithLastPoint(uint32_t available, uint32_t slots, uint64_t r)
-    {
-        const AtVector point = AiArrayGetVec(points_, Slot(r + available - 1));
-        const float radius = AiArrayGetFlt(radius_, static_cast<uint32_t>(q_ + available - 1));
-        const AtVector orientation = orientations_ != nullptr
-                                         ? AiArrayGetVec(orientations_, Slot(r + available - 1))
-                                         : AtVector{0.0f, 0.0f, 0.0f};
-        for (uint32_t j = available; j < slots; ++j)
-        {
-            AiArraySetVec(points_, Slot(r + j), point);
-            AiArraySetFlt(radius_, static_cast<uint32_t>(q_ + j), radius);
-            if (orientations_ != nullptr)
-            {
-                AiArraySetVec(orientations_, Slot(r + j), orientation);
-            }
-        }
-    }
-
     ArnoldExport& exporter_;
     IHairData& hair_;
     const BasisRule rule_;
@@ -727,8 +772,14 @@ private:
     AtArray* const orientations_;
     // Index of this key's first slot in the points and orientations arrays (equal in size).
     const uint64_t keyBase_;
+    // Per-curve buffers, sized for the longest curve: what the hair delivered, and the values
+    // of every slot before they go to Arnold.
     std::vector<Vector3> strandPoints_;
     std::vector<float> widths_;
+    std::vector<Vector3> neighbours_;
+    std::vector<AtVector> converted_;
+    std::vector<float> radii_;
+    std::vector<AtVector> axes_;
     uint64_t r_ = 0; // the current curve's first slot in this key, repeated points included
     uint64_t q_ = 0; // the current curve's first radius, one per hair point
 };
