@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cinttypes>
-#include <cmath>
-#include <limits>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace Talvane::Aurilex
@@ -451,15 +451,23 @@ AtVector ToAtVector(const Vector3& v)
     return AtVector{v.x, v.y, v.z};
 }
 
-// Bitwise, not short-circuit: no branch per component.
-bool IsFinite(float f)
+// Whether the floats of `count` values all are finite, read as bits so that the test runs on
+// whole registers: a float is finite unless its exponent bits are all set, and adding one to
+// such an exponent carries into the sign bit.
+template <typename T>
+bool AllFiniteFloats(const T* values, size_t count)
 {
-    return std::fabs(f) <= std::numeric_limits<float>::max();
-}
-
-bool IsFinite(const AtVector& v)
-{
-    return IsFinite(v.x) & IsFinite(v.y) & IsFinite(v.z);
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 4 == 0, "T holds floats");
+    const auto* bytes = reinterpret_cast<const unsigned char*>(values);
+    const size_t words = count * (sizeof(T) / 4);
+    uint32_t carried = 0;
+    for (size_t w = 0; w < words; ++w)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, bytes + 4 * w, 4);
+        carried |= (bits & 0x7F800000u) + 0x00800000u;
+    }
+    return (carried & 0x80000000u) == 0;
 }
 
 // The unit direction from one point to the next, in single precision.
@@ -702,22 +710,14 @@ private:
                   axes_[lead + available - 1]);
     }
 
-    // Whether every value of the curve's slots is finite. Tested without branching per value:
-    // a non-finite value is the rare case.
+    // Whether every value of the curve's slots is finite.
     bool AllFinite(uint32_t slots, uint32_t curvePoints, uint32_t computedAxes) const
     {
-        bool finite = true;
-        for (uint32_t s = 0; s < slots; ++s)
+        bool finite = AllFiniteFloats(converted_.data(), slots);
+        finite &= AllFiniteFloats(radii_.data(), curvePoints);
+        if (orientations_ != nullptr)
         {
-            finite &= IsFinite(converted_[s]);
-        }
-        for (uint32_t j = 0; j < curvePoints; ++j)
-        {
-            finite &= IsFinite(radii_[j]);
-        }
-        for (uint32_t s = 0; orientations_ != nullptr && s < computedAxes; ++s)
-        {
-            finite &= IsFinite(axes_[s]);
+            finite &= AllFiniteFloats(axes_.data(), computedAxes);
         }
         return finite;
     }
