@@ -280,6 +280,38 @@ TEST_F(ArrayTest, PoisonReachesEveryWordOfArraysOfAnySize)
     }
 }
 
+// Large storage is kept and handed out again when arrays go: an array allocated in place of one
+// that was written and destroyed must not show the old values, whether it gets the same block,
+// a slightly smaller or a larger request.
+TEST_F(ArrayTest, StorageOfADestroyedArrayComesBackPoisoned)
+{
+    const uint32_t elements = 1u << 19; // 6 MiB of vectors: well past the small-block size
+    for (uint32_t next : {elements, elements - elements / 8, elements + 1})
+    {
+        SCOPED_TRACE(testing::Message() << next << " elements after " << elements);
+        AtArray* written = AiArrayAllocate(elements, 1, AI_TYPE_VECTOR);
+        ASSERT_NE(written, nullptr);
+        for (uint32_t i = 0; i < elements; ++i)
+        {
+            AiArraySetVec(written, i, (AtVector{1.0f, 2.0f, 3.0f}));
+        }
+        AiArrayDestroy(written);
+
+        AtArray* fresh = AiArrayAllocate(next, 1, AI_TYPE_VECTOR);
+        ASSERT_NE(fresh, nullptr);
+        const auto* data = static_cast<const unsigned char*>(AiArrayMap(fresh));
+        size_t poisoned = 0;
+        for (size_t w = 0; w < size_t{next} * 3; ++w)
+        {
+            uint32_t word = 0;
+            std::memcpy(&word, data + 4 * w, 4);
+            poisoned += word == 0x7FC0DEADu ? 1 : 0;
+        }
+        EXPECT_EQ(poisoned, size_t{next} * 3);
+        AiArrayDestroy(fresh);
+    }
+}
+
 TEST_F(ArrayTest, IntAndUIntAccessorsShareTheBitsOnEitherArrayType)
 {
     AtArray* uints = AiArrayAllocate(2, 1, AI_TYPE_UINT);

@@ -279,7 +279,10 @@ AI_API AtArray* AiArrayAllocate(uint32_t nelements, uint8_t nkeys, uint8_t type)
     const uint64_t limit = g_arrayByteLimit.load(std::memory_order_relaxed);
     const bool overLimit = limit != 0 && bytes > limit;
     // One byte at least, so that an empty array still maps to a valid pointer.
-    a->data.reset(overLimit ? nullptr : new (std::nothrow) unsigned char[bytes > 0 ? bytes : 1]);
+    if (!overLimit)
+    {
+        a->data = ai_layer::AllocateStorage(bytes > 0 ? bytes : 1);
+    }
     if (!a->data)
     {
         ai_layer::Log(AI_SEVERITY_ERROR,

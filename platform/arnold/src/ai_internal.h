@@ -10,12 +10,30 @@
 #include <unordered_map>
 #include <vector>
 
+namespace ai_layer
+{
+
+/// Hands a block of element storage back: large blocks to the pool they may be taken from again.
+struct StorageReturn
+{
+    size_t capacity = 0;
+    void operator()(unsigned char* block) const;
+};
+
+/// Element storage of an array: at least the bytes asked for.
+using Storage = std::unique_ptr<unsigned char[], StorageReturn>;
+
+/// Storage of at least `bytes` bytes (contents unspecified); empty when memory is exhausted.
+Storage AllocateStorage(size_t bytes);
+
+} // namespace ai_layer
+
 struct AtArray
 {
     uint32_t nelements = 0;
     uint8_t nkeys = 0;
     uint8_t type = AI_TYPE_NONE;
-    std::unique_ptr<unsigned char[]> data;
+    ai_layer::Storage data;
     // The node whose parameter holds the array; nullptr while the caller owns it.
     const AtNode* owner = nullptr;
 };
