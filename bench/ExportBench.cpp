@@ -433,6 +433,32 @@ std::string CallsMismatch(Kind kind, int32_t mode)
     return {};
 }
 
+// A check's answer for one hair kind and mode, worked out the first time a row asks for it.
+template <std::string (*Check)(Kind, int32_t)>
+const std::string& CheckedOnce(Kind kind, int32_t mode)
+{
+    static std::map<std::pair<Kind, int32_t>, std::string> answers;
+    auto answer = answers.find({kind, mode});
+    if (answer == answers.end())
+    {
+        answer = answers.emplace(std::make_pair(kind, mode), Check(kind, mode)).first;
+    }
+    return answer->second;
+}
+
+// Skips the row, naming the mismatch, when the check fails for its hair and mode.
+template <std::string (*Check)(Kind, int32_t)>
+bool SkippedFor(benchmark::State& state, Kind kind, int32_t mode)
+{
+    const std::string& mismatch = CheckedOnce<Check>(kind, mode);
+    if (mismatch.empty())
+    {
+        return false;
+    }
+    state.SkipWithError(mismatch.c_str());
+    return true;
+}
+
 void RunExport(benchmark::State& state, int32_t mode, Kind kind)
 {
     const auto strandCount = static_cast<uint32_t>(state.range(0));
@@ -464,15 +490,8 @@ void RunMemcpy(benchmark::State& state, int32_t mode, Kind kind)
 
 void RunBaseline(benchmark::State& state, int32_t mode, Kind kind)
 {
-    static const std::map<std::pair<Kind, int32_t>, std::string> mismatches = {
-        {{Kind::Plain, Ribbon}, BaselineMismatch(Kind::Plain, Ribbon)},
-        {{Kind::Plain, Oriented}, BaselineMismatch(Kind::Plain, Oriented)},
-        {{Kind::Full, Ribbon}, BaselineMismatch(Kind::Full, Ribbon)},
-        {{Kind::Full, Oriented}, BaselineMismatch(Kind::Full, Oriented)}};
-    const std::string& mismatch = mismatches.at({kind, mode});
-    if (!mismatch.empty())
+    if (SkippedFor<BaselineMismatch>(state, kind, mode))
     {
-        state.SkipWithError(mismatch.c_str());
         return;
     }
     const auto strandCount = static_cast<uint32_t>(state.range(0));
@@ -491,15 +510,8 @@ void RunBaseline(benchmark::State& state, int32_t mode, Kind kind)
 
 void RunHairCalls(benchmark::State& state, int32_t mode, Kind kind)
 {
-    static const std::map<std::pair<Kind, int32_t>, std::string> mismatches = {
-        {{Kind::Plain, Ribbon}, CallsMismatch(Kind::Plain, Ribbon)},
-        {{Kind::Plain, Oriented}, CallsMismatch(Kind::Plain, Oriented)},
-        {{Kind::Full, Ribbon}, CallsMismatch(Kind::Full, Ribbon)},
-        {{Kind::Full, Oriented}, CallsMismatch(Kind::Full, Oriented)}};
-    const std::string& mismatch = mismatches.at({kind, mode});
-    if (!mismatch.empty())
+    if (SkippedFor<CallsMismatch>(state, kind, mode))
     {
-        state.SkipWithError(mismatch.c_str());
         return;
     }
     const auto strandCount = static_cast<uint32_t>(state.range(0));
@@ -511,62 +523,50 @@ void RunHairCalls(benchmark::State& state, int32_t mode, Kind kind)
     ReportPoints(state, strandCount, mode == Oriented, kind);
 }
 
-// The plain hair keeps the rows' historical names, which other tools read.
-void BM_Export(benchmark::State& state, int32_t mode)
-{
-    RunExport(state, mode, Kind::Plain);
-}
-void BM_Memcpy(benchmark::State& state, int32_t mode)
-{
-    RunMemcpy(state, mode, Kind::Plain);
-}
-void BM_Baseline(benchmark::State& state, int32_t mode)
-{
-    RunBaseline(state, mode, Kind::Plain);
-}
-void BM_HairCalls(benchmark::State& state, int32_t mode)
-{
-    RunHairCalls(state, mode, Kind::Plain);
-}
-void BM_ExportFull(benchmark::State& state, int32_t mode)
-{
-    RunExport(state, mode, Kind::Full);
-}
-void BM_MemcpyFull(benchmark::State& state, int32_t mode)
-{
-    RunMemcpy(state, mode, Kind::Full);
-}
-void BM_BaselineFull(benchmark::State& state, int32_t mode)
-{
-    RunBaseline(state, mode, Kind::Full);
-}
-void BM_HairCallsFull(benchmark::State& state, int32_t mode)
-{
-    RunHairCalls(state, mode, Kind::Full);
-}
-
 void Sweep(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK_CAPTURE(BM_Export, ribbon, Ribbon)->Apply(Sweep);
-BENCHMARK_CAPTURE(BM_Baseline, ribbon, Ribbon)->Apply(Sweep);
-BENCHMARK_CAPTURE(BM_Memcpy, ribbon, Ribbon)->Apply(Sweep);
-BENCHMARK_CAPTURE(BM_HairCalls, ribbon, Ribbon)->Apply(Sweep);
-BENCHMARK_CAPTURE(BM_Export, oriented, Oriented)->Apply(Sweep);
-BENCHMARK_CAPTURE(BM_Baseline, oriented, Oriented)->Apply(Sweep);
-BENCHMARK_CAPTURE(BM_Memcpy, oriented, Oriented)->Apply(Sweep);
-BENCHMARK_CAPTURE(BM_HairCalls, oriented, Oriented)->Apply(Sweep);
-BENCHMARK_CAPTURE(BM_ExportFull, ribbon, Ribbon)->Apply(Sweep);
-BENCHMARK_CAPTURE(BM_BaselineFull, ribbon, Ribbon)->Apply(Sweep);
-BENCHMARK_CAPTURE(BM_MemcpyFull, ribbon, Ribbon)->Apply(Sweep);
-BENCHMARK_CAPTURE(BM_HairCallsFull, ribbon, Ribbon)->Apply(Sweep);
-BENCHMARK_CAPTURE(BM_ExportFull, oriented, Oriented)->Apply(Sweep);
-BENCHMARK_CAPTURE(BM_BaselineFull, oriented, Oriented)->Apply(Sweep);
-BENCHMARK_CAPTURE(BM_MemcpyFull, oriented, Oriented)->Apply(Sweep);
-BENCHMARK_CAPTURE(BM_HairCallsFull, oriented, Oriented)->Apply(Sweep);
+// Rows "BM_<row>/<mode>/<strands>" for the plain hair, whose names other tools read, and
+// "BM_<row>Full/<mode>/<strands>" for the full one.
+void RegisterRows()
+{
+    struct Row
+    {
+        const char* name;
+        void (*run)(benchmark::State&, int32_t, Kind);
+    };
+    const Row rows[] = {{"Export", RunExport},
+                        {"Baseline", RunBaseline},
+                        {"Memcpy", RunMemcpy},
+                        {"HairCalls", RunHairCalls}};
+    for (Kind kind : {Kind::Plain, Kind::Full})
+    {
+        for (int32_t mode : {Ribbon, Oriented})
+        {
+            for (const Row& row : rows)
+            {
+                const std::string name = std::string("BM_") + row.name +
+                                         (kind == Kind::Full ? "Full" : "") + "/" +
+                                         (mode == Oriented ? "oriented" : "ribbon");
+                benchmark::RegisterBenchmark(name.c_str(), row.run, mode, kind)->Apply(Sweep);
+            }
+        }
+    }
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    RegisterRows();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
