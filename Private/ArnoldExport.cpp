@@ -45,6 +45,8 @@ struct BasisRule
     int32_t minimum;
 
     bool Accepts(int32_t count) const { return count >= minimum; }
+    // Repeated points before a strand's own: its first, repeated.
+    uint32_t Lead() const { return extra / 2; }
 };
 
 BasisRule RuleFor(bool linear)
@@ -603,13 +605,13 @@ private:
             ReadPoint(strand, available - 1, last);
         }
 
-        const uint32_t lead = rule_.linear ? 0 : 1;
+        const uint32_t lead = rule_.Lead();
         const uint32_t slots = curve.points + rule_.extra;
-        ConvertPoints(first, last, available, curve.points, lead);
+        ConvertPoints(first, last, available, curve.points);
         ComputeRadii(hasWidths, available, curve.points);
         if (orientations_ != nullptr)
         {
-            ComputeOrientations(first, second, up, available, curve.points, lead);
+            ComputeOrientations(first, second, up, available, curve.points);
         }
         if (!AllFinite(slots, curve.points, slots - lead))
         {
@@ -658,8 +660,9 @@ private:
     // The converted points of every slot: the repeated first point, the strand's points, the
     // last of them again for the slots the strand cannot fill, and the repeated last point.
     void ConvertPoints(const Vector3& first, const Vector3& last, uint32_t available,
-                       uint32_t curvePoints, uint32_t lead)
+                       uint32_t curvePoints)
     {
+        const uint32_t lead = rule_.Lead();
         if (lead != 0)
         {
             exporter_.ConvertPoint(first, converted_[0], scale_);
@@ -689,8 +692,9 @@ private:
     // takes the previous one's Y axis as up, the first repeated point's frame starting from the
     // strand's up vector; without a repeated first point the chain starts from the identity.
     void ComputeOrientations(const Vector3& first, const Vector3& second, const Vector3& up,
-                             uint32_t available, uint32_t curvePoints, uint32_t lead)
+                             uint32_t available, uint32_t curvePoints)
     {
+        const uint32_t lead = rule_.Lead();
         Xform3 orientation = Xform3::Identity();
         if (lead != 0)
         {

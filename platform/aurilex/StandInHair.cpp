@@ -82,6 +82,21 @@ StandInHair::StandInHair(const HairDesc& desc, HairFaults faults) : faults_(std:
     SetDescription(desc);
 }
 
+inline const Vector3* StandInHair::StrandPoints(uint32_t strand, uint32_t firstPoint,
+                                                uint32_t count) const
+{
+    if (strand >= StrandCount())
+    {
+        return nullptr;
+    }
+    const uint64_t start = strandPointStart_[strand];
+    if (!RangeFits(firstPoint, count, strandPointStart_[strand + 1] - start))
+    {
+        return nullptr;
+    }
+    return points_.data() + start + firstPoint;
+}
+
 void StandInHair::SetDescription(const HairDesc& desc)
 {
     hasWidths_ = desc.hasWidths;
@@ -212,22 +227,16 @@ bool StandInHairData::GetStrandPointCounts(uint32_t first, uint32_t count, int32
     bool complete = RangeFits(first, count, strandCount);
     const uint64_t end = std::min<uint64_t>(uint64_t{first} + count, strandCount);
     const uint64_t* starts = owner_.strandPointStart_.data();
-    if (faults.pointCountFails.empty() && overrides.empty())
-    {
-        for (uint64_t strand = first; strand < end; ++strand)
-        {
-            out[strand - first] = ToInt32(starts[strand + 1] - starts[strand]);
-        }
-        return complete;
-    }
+    // Without faults the loop only copies: no per-strand search.
+    const bool faulty = !faults.pointCountFails.empty() || !overrides.empty();
     for (uint64_t strand = first; strand < end; ++strand)
     {
-        if (Contains(faults.pointCountFails, strand))
+        if (faulty && Contains(faults.pointCountFails, strand))
         {
             complete = false;
             continue;
         }
-        const int32_t* lie = FindOverride(overrides, strand);
+        const int32_t* lie = faulty ? FindOverride(overrides, strand) : nullptr;
         out[strand - first] = lie != nullptr ? *lie : ToInt32(starts[strand + 1] - starts[strand]);
     }
     return complete;

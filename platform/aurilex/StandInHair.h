@@ -222,21 +222,7 @@ private:
     uint32_t StrandCount() const { return static_cast<uint32_t>(strandPointStart_.size() - 1); }
     // Points firstPoint .. firstPoint + count - 1 of the strand; null when the strand or the
     // range is not there.
-    const Vector3* StrandPoints(uint32_t strand, uint32_t firstPoint, uint32_t count) const
-    {
-        if (strand >= StrandCount())
-        {
-            return nullptr;
-        }
-        const uint64_t start = strandPointStart_[strand];
-        const uint64_t size = strandPointStart_[strand + 1] - start;
-        // 64-bit, so that first + count cannot wrap.
-        if (firstPoint > size || count > size - firstPoint)
-        {
-            return nullptr;
-        }
-        return points_.data() + start + firstPoint;
-    }
+    const Vector3* StrandPoints(uint32_t strand, uint32_t firstPoint, uint32_t count) const;
 
     HairFaults faults_;
     bool hasWidths_ = false;

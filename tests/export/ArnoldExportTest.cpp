@@ -1007,9 +1007,11 @@ std::vector<FilledCurve> FourCurvesWith(FilledCurve changed)
     return curves;
 }
 
-const char* const Strand0LeftOut =
-    "[Aurilex] Strand 0 has 6 points in this step but no curve; strands left out at set-up stay "
-    "out";
+std::string LeftOut(uint32_t strand, int32_t stepCount)
+{
+    return "[Aurilex] Strand " + std::to_string(strand) + " has " + std::to_string(stepCount) +
+           " points in this step but no curve; strands left out at set-up stay out";
+}
 
 std::string Changed(uint32_t strand, int32_t stepCount, uint32_t setupCount)
 {
@@ -1028,8 +1030,7 @@ const DisagreementCase DisagreementCases[] = {
      false,
      {{0, 6, 6}, {2, 6, 6}, {3, 6, 6}},
      {},
-     {"[Aurilex] Strand 1 has 6 points in this step but no curve; strands left out at set-up "
-      "stay out"}},
+     {LeftOut(1, 6)}},
     {"ShrinksAtStep",
      Lies({}, {{1, 4}}),
      false,
@@ -1070,7 +1071,7 @@ const DisagreementCase DisagreementCases[] = {
      {},
      {"[Aurilex] The hair's strands count 26 points, more than its 24 vertices; the curves are "
       "not set up"},
-     {Strand0LeftOut}},
+     {LeftOut(0, 6)}},
     {"CountedLargerAtSetupWithTheVerticesToMatch",
      Lies({{2, 8}}, {}, 26),
      false,
@@ -1095,7 +1096,7 @@ const DisagreementCase DisagreementCases[] = {
      {},
      {"[Aurilex] The hair's strands count 2147483665 points, more than its 24 vertices; the "
       "curves are not set up"},
-     {Strand0LeftOut}},
+     {LeftOut(0, 6)}},
     {"ImpossibleCountInAnUpdate",
      Lies({{1, INT32_MAX}}, {}),
      true,
@@ -1104,7 +1105,7 @@ const DisagreementCase DisagreementCases[] = {
      {},
      {"[Aurilex] The hair's strands count 2147483665 points, more than its 24 vertices; the "
       "curves are not set up"},
-     {Strand0LeftOut}},
+     {LeftOut(0, 6)}},
     {"ArraysCannotBeAllocated",
      {},
      true,
@@ -1114,7 +1115,7 @@ const DisagreementCase DisagreementCases[] = {
      {"AiArrayAllocate: out of memory for 32 elements x 1 keys of VECTOR",
       "[Aurilex] Arnold could not allocate the arrays of 4 curves with 32 points; the curves are "
       "not set up"},
-     {Strand0LeftOut}},
+     {LeftOut(0, 6)}},
     {"NanPoint",
      {},
      false,

@@ -268,7 +268,9 @@ private:
     void Junk(T* out, uint32_t count, const T& junk) const
     {
         if (scribble_ && out != nullptr)
+        {
             std::fill_n(out, count, junk);
+        }
     }
 
     std::vector<Strand> strands_;
